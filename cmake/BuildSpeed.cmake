@@ -11,14 +11,48 @@ option(OSTREL_PCH "Precompile the Qt and standard headers" ON)
 option(OSTREL_UNITY "Compile each target's sources in batches (unity build)" ON)
 set(OSTREL_UNITY_BATCH 8 CACHE STRING "Sources per batch of a unity build")
 
-# ccache when installed, unless a launcher was chosen already (CMAKE_CXX_COMPILER_LAUNCHER in the
-# environment or the cache). A cache filled from another checkout serves this one too where
-# ccache's base_dir covers both.
+# ccache when installed and its cache folder can be written, unless a launcher was chosen already
+# (CMAKE_CXX_COMPILER_LAUNCHER in the environment or the cache). A cache filled from another checkout
+# serves this one too where ccache's base_dir covers both. ccache stops every compile whose result it
+# cannot store (a home folder that is read-only or absent, where its cache lives by default): the
+# build then goes without it, and says so.
+function(ostrel_ccache_writable ccache out)
+    set(${out} OFF PARENT_SCOPE)
+    execute_process(COMMAND "${ccache}" -k cache_dir OUTPUT_VARIABLE dir RESULT_VARIABLE read
+        OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(NOT read EQUAL 0 OR dir STREQUAL "")
+        return()
+    endif()
+    # ccache writes its files below the folder, making what is missing: the folder is made as it would,
+    # and a file of this configuration's own is written there and removed.
+    string(RANDOM LENGTH 12 probe_name)
+    set(probe "${dir}/tmp/ostrel-probe-${probe_name}")
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E make_directory "${dir}/tmp" RESULT_VARIABLE made
+        OUTPUT_QUIET ERROR_QUIET)
+    if(made EQUAL 0)
+        execute_process(COMMAND "${CMAKE_COMMAND}" -E touch "${probe}" RESULT_VARIABLE touched
+            OUTPUT_QUIET ERROR_QUIET)
+        if(touched EQUAL 0 AND EXISTS "${probe}")
+            file(REMOVE "${probe}")
+            set(${out} ON PARENT_SCOPE)
+        endif()
+    endif()
+    set(OSTREL_CCACHE_DIR "${dir}" PARENT_SCOPE)
+endfunction()
+
 if(NOT CMAKE_CXX_COMPILER_LAUNCHER AND NOT DEFINED ENV{CMAKE_CXX_COMPILER_LAUNCHER})
     find_program(OSTREL_CCACHE ccache)
     if(OSTREL_CCACHE)
-        set(CMAKE_CXX_COMPILER_LAUNCHER "${OSTREL_CCACHE}")
+        ostrel_ccache_writable("${OSTREL_CCACHE}" ccache_writable)
+        if(ccache_writable)
+            set(ostrel_launcher "${OSTREL_CCACHE}")
+        else()
+            message(NOTICE "ccache's cache folder ${OSTREL_CCACHE_DIR} cannot be written: building without ccache")
+        endif()
     endif()
+    # Not kept in the cache: a later configuration asks again, when the folder may have become writable
+    # or stopped being so.
+    set(CMAKE_CXX_COMPILER_LAUNCHER "${ostrel_launcher}")
 endif()
 
 # lld links the large test programs (every library, AddressSanitizer, debug information) several

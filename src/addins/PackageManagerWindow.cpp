@@ -7,6 +7,7 @@
 #include "core/MessagePrompt.h"
 #include "core/WindowHelpers.h"
 #include "platform/unzip/cUnzip.h"
+#include "platform/widgets/ButtonKeys.h"
 #include "platform/widgets/ProgramIcons.h"
 
 #include <QAction>
@@ -104,6 +105,8 @@ PackageManagerWindow::PackageManagerWindow(QWidget* owner, const QString& captio
         QAction* action = tbStandard->addAction(ProgramIcon(spec.picture), spec.caption);
         action->setObjectName(spec.key);
         m_buttons.insert(spec.key, action);
+        if (!spec.shortcut.isEmpty())
+            GiveCommandKey(action, spec.shortcut);
         connect(action, &QAction::triggered, this, [this, key = spec.key] { buttonClicked(key); });
     }
 

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QIcon>
+#include <QKeySequence>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +43,7 @@ public:
         QString caption;
         QString key;
         QString picture;
+        QKeySequence shortcut; // the key that runs it (GiveCommandKey)
     };
 
     QTreeWidget* tvTree = nullptr;

@@ -3,6 +3,7 @@
 #include "addins/cAddinsCollection.h"
 #include "core/MessagePrompt.h"
 #include "core/WindowHelpers.h"
+#include "platform/widgets/EmptyListWord.h"
 #include "platform/widgets/ProgramIcons.h"
 
 #include <QAction>
@@ -29,10 +30,11 @@ QString imageKeyOf(const cAddin& addin)
 
 frmAddinManager::frmAddinManager(QWidget* owner)
     : PackageManagerWindow(owner, QStringLiteral("插件管理器"), QStringLiteral("frmAddinManager"),
-        { { QStringLiteral("安装插件"), QStringLiteral("Install"), QStringLiteral("New") },
-            { QStringLiteral("卸载插件"), QStringLiteral("UnInstall"), QStringLiteral("Delete") },
-            { QStringLiteral("检查更新"), QStringLiteral("Upgrade"), QStringLiteral("Search") },
-            { QStringLiteral("插件选项"), QStringLiteral("Option"), QStringLiteral("Save") } },
+        { { QStringLiteral("安装插件"), QStringLiteral("Install"), QStringLiteral("New"), QKeySequence::New },
+            { QStringLiteral("卸载插件"), QStringLiteral("UnInstall"), QStringLiteral("Delete"), QKeySequence::Delete },
+            { QStringLiteral("检查更新"), QStringLiteral("Upgrade"), QStringLiteral("Search"), QKeySequence::Refresh },
+            { QStringLiteral("插件选项"), QStringLiteral("Option"), QStringLiteral("Save"),
+                QKeySequence(Qt::CTRL | Qt::Key_O) } },
         QStringLiteral("获取更多的插件"))
 {
     QLabel* providerCaption = new QLabel(QStringLiteral("提供者："), picInfo);
@@ -46,6 +48,7 @@ frmAddinManager::frmAddinManager(QWidget* owner)
     setTreeImage(QStringLiteral("Uninstall"), ProgramIcon(QStringLiteral("Recycle")));
     for (const char* key : { "UnInstall", "Upgrade", "Option" })
         setButtonEnabled(QLatin1String(key), false);
+    SayWhenEmpty(tvTree, QStringLiteral("没有安装插件：按“安装插件”（Ctrl+N）从插件包安装。"));
 }
 
 void frmAddinManager::storeIcon(const cAddin& addin)

@@ -4,6 +4,7 @@
 #include "addins/frmAddinManager.h"
 #include "core/FileHelpers.h"
 #include "core/MessagePrompt.h"
+#include "platform/widgets/EmptyListWord.h"
 #include "platform/widgets/ProgramIcons.h"
 #include "shell/AddinFramework.h"
 #include "shell/WindowRegistry.h"
@@ -35,16 +36,17 @@ bool isCurrentNode(const QTreeWidgetItem* node)
 
 frmThemeManager::frmThemeManager(QWidget* owner)
     : PackageManagerWindow(owner, QStringLiteral("主题管理器"), QStringLiteral("frmThemeManager"),
-        { { QStringLiteral("安装主题"), QStringLiteral("Install"), QStringLiteral("New") },
-            { QStringLiteral("卸载主题"), QStringLiteral("UnInstall"), QStringLiteral("Delete") },
-            { QStringLiteral("检查更新"), QStringLiteral("Upgrade"), QStringLiteral("Search") },
-            { QStringLiteral("应用主题"), QStringLiteral("Apply"), QStringLiteral("Save") } },
+        { { QStringLiteral("安装主题"), QStringLiteral("Install"), QStringLiteral("New"), QKeySequence::New },
+            { QStringLiteral("卸载主题"), QStringLiteral("UnInstall"), QStringLiteral("Delete"), QKeySequence::Delete },
+            { QStringLiteral("检查更新"), QStringLiteral("Upgrade"), QStringLiteral("Search"), QKeySequence::Refresh },
+            { QStringLiteral("应用主题"), QStringLiteral("Apply"), QStringLiteral("Save"), QKeySequence::Save } },
         QStringLiteral("获取更多的主题"))
 {
     imgDefault = new QLabel(this);
     imgDefault->setObjectName(QStringLiteral("imgDefault"));
     imgDefault->setPixmap(ProgramIcon(QStringLiteral("Tool")).pixmap(16, 16));
     imgDefault->hide();
+    SayWhenEmpty(tvTree, QStringLiteral("没有安装界面主题：按“安装主题”（Ctrl+N）从主题包安装。"));
     for (const char* key : { "UnInstall", "Upgrade", "Apply" })
         setButtonEnabled(QLatin1String(key), false);
     if (owner)

@@ -4,6 +4,7 @@
 #include "platform/text/SystemTexts.h"
 #include "platform/widgets/ProgramLook.h"
 #include "server/ServerSetup.h"
+#include "shell/MainWindowTables.h"
 #include "shell/Startup.h"
 #include "shell/WindowRegistry.h"
 
@@ -24,6 +25,13 @@ int main(int argc, char* argv[])
     ApplyProgramLook();
     server::InstallServer();
     WireProgram();
+    // A module window added to the module table but registered by no folder (or the other way
+    // round) would be offered and do nothing: such a build does not start.
+    if (const QStringList mismatches = ModuleWindowMismatches(); !mismatches.isEmpty()) {
+        for (const QString& mismatch : mismatches)
+            qCritical("%s", qPrintable(mismatch));
+        return 1;
+    }
     StartTestScriptFromEnvironment();
     Main();
     const int exitCode = app.exec();

@@ -65,6 +65,16 @@ public:
     void showHit(int row, int col) override
     {
         BringIntoView(m_grid);
+        // In a list (a grid that selects whole rows) the hit is the row's highlight, the commands' row, with
+        // the cell found current in it.
+        const bool list = m_grid.mode() == GridMode::SingleRow || m_grid.mode() == GridMode::ExtendedRows;
+        if (row > 0 && list) {
+            const QModelIndex hit = m_grid.view()->model()->index(row - 1, col - 1);
+            m_grid.view()->selectionModel()->setCurrentIndex(
+                hit, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            m_grid.view()->scrollTo(hit);
+            return;
+        }
         if (row > 0) {
             m_grid.selectCell(row, col);
             return;

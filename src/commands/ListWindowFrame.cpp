@@ -65,7 +65,13 @@ void ListWindowFrame::setColumns(const QStringList& captions, const QList<double
 
 void ListWindowFrame::fill(const ResultShape& answer, int columns, bool rowNumberColumn)
 {
-    const ListHighlight before = highlightBeforeReload();
+    // The numbers of a row-number column move with every row added or deleted above: no part of a row.
+    m_skippedColumns = rowNumberColumn ? QList<int> { columns + 1 } : QList<int>();
+    ListHighlight before = highlightBeforeReload();
+    // A window may write its cells over after the fill (amounts with their decimals, ticks): the rows are
+    // compared as the fills wrote them.
+    if (m_rowsAsFilled.size() == before.rows.size())
+        before.rows = m_rowsAsFilled;
     const int records = answer.recordCount();
     m_grid->setRedraw(false);
     m_grid->setMaxRows(0);
@@ -79,16 +85,17 @@ void ListWindowFrame::fill(const ResultShape& answer, int columns, bool rowNumbe
     m_grid->setRedraw(true);
     m_grid->widenColumnsToFit();
     highlightAfterReload(before);
+    m_rowsAsFilled = ListRowTexts(*m_grid, m_firstDataRow, m_skippedColumns);
 }
 
 ListHighlight ListWindowFrame::highlightBeforeReload() const
 {
-    return HighlightBeforeReload(*m_grid, m_keyColumns, m_firstDataRow);
+    return HighlightBeforeReload(*m_grid, m_keyColumns, m_firstDataRow, m_skippedColumns);
 }
 
 void ListWindowFrame::highlightAfterReload(const ListHighlight& before)
 {
-    HighlightAfterReload(*m_grid, before, m_keyColumns, m_firstDataRow);
+    m_rowsJustRead = HighlightAfterReload(*m_grid, before, m_keyColumns, m_firstDataRow, m_skippedColumns);
 }
 
 QString ListWindowFrame::rowName(int row) const
@@ -112,6 +119,13 @@ bool ListWindowFrame::askDelete(int row) const
 
 bool ListWindowFrame::selectRowWhere(int col, const QString& text)
 {
+    // A row just saved under a text another row holds too is the one meant.
+    for (int row : m_rowsJustRead) {
+        if (row <= m_grid->maxRows() && m_grid->text(row, col) == text) {
+            m_grid->selectRow(row);
+            return true;
+        }
+    }
     for (int row = 1; row <= m_grid->maxRows(); ++row) {
         if (m_grid->text(row, col) == text) {
             m_grid->selectRow(row);

@@ -53,8 +53,9 @@ public:
     bool askDelete(int row) const;
     // The row's name as the delete question gives it: the name columns' texts.
     QString rowName(int row) const;
-    // Makes the first row whose column holds exactly the text the active and selected row; false,
-    // and the selection as it was, when no row does.
+    // Makes the first row whose column holds exactly the text the active and selected row, a row the last
+    // reload brought (the row a New just saved) before any other; false, and the selection as it was, when
+    // no row does.
     bool selectRowWhere(int col, const QString& text);
 
     // The toolbar commands that act on the selected row: "Modify" and "Delete" unless set.
@@ -97,4 +98,7 @@ private:
     int m_firstDataRow = 1;
     QList<int> m_keyColumns { 1 };
     QList<int> m_nameColumns;
+    QList<int> m_skippedColumns; // a row-number column, no part of what a row holds
+    QList<int> m_rowsJustRead; // the rows the last reload brought that were not in the list before
+    QStringList m_rowsAsFilled; // what each row held as the last fill wrote it (ListRowTexts)
 };

@@ -2,6 +2,7 @@
 
 #include "platform/widgets/CommandBand.h"
 #include "platform/widgets/CommandBar.h"
+#include "shell/MainWindowTables.h"
 
 #include <QHash>
 #include <QKeySequence>
@@ -32,41 +33,50 @@ MenuEntry unplaced(MenuEntry entry)
     return entry;
 }
 
-const QHash<QString, QList<MenuEntry>>& menuBars()
+// A group's menu: its modules as the module table lists them, a line before those that ask for one,
+// then the commands that follow them.
+QList<MenuEntry> groupMenu(const QString& groupKey, const QList<MenuEntry>& after)
 {
-    static const QHash<QString, QList<MenuEntry>> bars = {
+    QList<MenuEntry> entries;
+    int separators = 0;
+    for (const ModuleOpener& module : ModulesOfGroup(groupKey)) {
+        if (module.separatorBefore)
+            entries.append({ GroupSeparatorKey(groupKey, ++separators), QString(), CommandStyle::Separator });
+        entries.append({ ModuleMenuKey(module), module.caption });
+    }
+    for (MenuEntry entry : after) {
+        if (entry.style == CommandStyle::Separator)
+            entry.key = GroupSeparatorKey(groupKey, ++separators);
+        entries.append(entry);
+    }
+    return entries;
+}
+
+// The popups of the modules with tabs: one command for each tab.
+void addTabMenus(QHash<QString, QList<MenuEntry>>& bars)
+{
+    for (const ModuleOpener& module : ModuleOpeners()) {
+        QList<MenuEntry>& tabs = bars[ModuleMenuKey(module)];
+        for (int tab = 0; tab < module.tabCaptions.size(); ++tab)
+            tabs.append({ ModuleTabMenuKey(module, tab), module.tabCaptions[tab] });
+        if (tabs.isEmpty())
+            bars.remove(ModuleMenuKey(module));
+    }
+}
+
+// A separator in a group menu's commands after its modules; groupMenu() numbers it.
+MenuEntry groupSeparator()
+{
+    return { QString(), QString(), CommandStyle::Separator };
+}
+
+QHash<QString, QList<MenuEntry>> makeMenuBars()
+{
+    QHash<QString, QList<MenuEntry>> bars = {
         { kMenuBar,
             { cmd("mnuSystem", "系统参数代码(&S)"), cmd("mnuCirculate", "流通参数代码(&C)"),
                 cmd("mnuSysTools", "系统维护工具(&M)"), cmd("mnuTool", "工具(&T)"), cmd("mnuView", "窗口(&W)"),
                 cmd("mnuHelp", "帮助(&H)"), cmd("mnuOstrel", "访问Varnel(&L)") } },
-        { QStringLiteral("mnuSystem"),
-            { cmd("mnuSystemBaseParam", "系统基本参数"), cmd("mnuSystemBaseCode", "系统基本代码管理"),
-                separator("mnuBar11"), cmd("mnuSystemLocation", "馆藏地管理"), cmd("mnuSystemCampus", "校区管理"),
-                cmd("mnuSystemLocationSort", "业务馆藏地调整"), separator("mnuBar12"),
-                cmd("mnuSystemComputer", "计算机管理"), cmd("mnuSystemUser", "用户管理"), separator("mnuBar13"),
-                cmd("mnuSystemMarcIndex", "MARC索引管理"), cmd("mnuSystemPress", "出版社管理"),
-                cmd("mnuSystemWord", "拼音词表管理"), cmd("mnuSystemNewBook", "新书分类模板管理"),
-                separator("mnuBar14"), cmd("mnuLogin", "重新登录"), cmd("mnuExit", "退出系统") } },
-        { QStringLiteral("mnuSystemBaseCode"),
-            { cmd("L11", "文献类型代码"), cmd("L12", "分类法代码"), cmd("L13", "载体代码"),
-                cmd("L14", "国家及地区代码"), cmd("L15", "语种代码"), cmd("L16", "货币代码"),
-                cmd("L17", "分类种次号分组") } },
-        { QStringLiteral("mnuSystemLocationSort"),
-            { cmd("V11", "采访"), cmd("V12", "编目"), cmd("V13", "典藏"), cmd("V14", "流通"), cmd("V15", "期刊"),
-                cmd("V16", "OPAC") } },
-        { QStringLiteral("mnuSystemMarcIndex"),
-            { cmd("T11", "MARC索引"), cmd("T12", "MARC行列显示"), cmd("T13", "缩略索引"), cmd("T14", "MARC简表") } },
-        { QStringLiteral("mnuCirculate"),
-            { cmd("mnuCirculateCircBase", "流通基本代码管理"), separator("mnuBar21"),
-                cmd("mnuCirculateReaderType", "读者类型管理"), cmd("mnuCirculateRuleEdit", "借阅规则管理"),
-                cmd("mnuCirculateRule", "规则组合管理"), cmd("mnuCirculateGroupRule", "虚拟分馆规则管理"),
-                unplaced(cmd("mnuCirculateNewBook", "新书借阅期限动态调整")),
-                cmd("mnuCirculateOpenClose", "开放时间及闭馆日"), separator("mnuBar22"),
-                cmd("mnuCirculateCurrent", "通用借书证参数") } },
-        { QStringLiteral("mnuCirculateCircBase"),
-            { cmd("L21", "借阅等级代码"), cmd("L22", "违章类型代码"), cmd("L23", "流通类型代码"),
-                cmd("L24", "流通类型区间分布"), cmd("L25", "系别代码"), cmd("L26", "限制类型代码") } },
-        { QStringLiteral("mnuCirculateOpenClose"), { cmd("V21", "开放时间"), cmd("V22", "闭馆日") } },
         { QStringLiteral("mnuSysTools"),
             { cmd("mnuToolMarc", "MARC工具"), cmd("mnuToolVindicate", "系统工具"), cmd("mnuToolOther", "维护工具") } },
         { QStringLiteral("mnuToolMarc"),
@@ -87,11 +97,24 @@ const QHash<QString, QList<MenuEntry>>& menuBars()
         { QStringLiteral("mnuView"),
             { check("mnuViewToolbar", "工具栏"), check("mnuViewStatusBar", "状态栏"),
                 check("mnuViewExplorer", "导航栏") } },
+        { GroupMenuKey(QStringLiteral("System")),
+            groupMenu(QStringLiteral("System"),
+                { groupSeparator(), cmd("mnuLogin", "重新登录"), cmd("mnuExit", "退出系统") }) },
+        // An item the circulation menu keeps without showing it.
+        { GroupMenuKey(QStringLiteral("Circle")),
+            groupMenu(QStringLiteral("Circle"), { unplaced(cmd("mnuCirculateNewBook", "新书借阅期限动态调整")) }) },
         { QStringLiteral("mnuHelp"),
             { cmd("mnuHelpContents", "目录(&C)"), cmd("mnuLastUpdating", "最新更新"), separator("mnuHelpSeparator1"),
                 cmd("mnuHelpAbout", "关于(&A)...") } },
         { QStringLiteral("mnuOstrel"), { cmd("mnuOstrelWeb", "Varnel主页"), cmd("mnuOstrelBBS", "Varnel论坛") } },
     };
+    addTabMenus(bars);
+    return bars;
+}
+
+const QHash<QString, QList<MenuEntry>>& menuBars()
+{
+    static const QHash<QString, QList<MenuEntry>> bars = makeMenuBars();
     return bars;
 }
 

@@ -18,43 +18,27 @@ namespace {
 const QString kReleaseNotesSignature = QStringLiteral("qz.ostrel.sys");
 const QString kForumPath = QStringLiteral("/club/index.php");
 
+// The menu's module commands and the tabs they open, keyed as the module table's rows give them;
+// the tool groups beside them.
 const QHash<QString, MainCommand>& moduleCommands()
 {
-    static const QHash<QString, MainCommand> commands = {
-        { QStringLiteral("mnuSystemBaseParam"), MainCommand::module(QStringLiteral("BaseParam")) },
-        { QStringLiteral("mnuSystemBaseCode"), MainCommand::module(QStringLiteral("BaseCode")) },
-        { QStringLiteral("mnuSystemLocation"), MainCommand::module(QStringLiteral("Location")) },
-        { QStringLiteral("mnuSystemCampus"), MainCommand::module(QStringLiteral("Campus")) },
-        { QStringLiteral("mnuSystemLocationSort"), MainCommand::module(QStringLiteral("LocationSort")) },
-        { QStringLiteral("mnuSystemComputer"), MainCommand::module(QStringLiteral("Computer")) },
-        { QStringLiteral("mnuSystemUser"), MainCommand::module(QStringLiteral("User")) },
-        { QStringLiteral("mnuSystemMarcIndex"), MainCommand::module(QStringLiteral("MarcIndex")) },
-        { QStringLiteral("mnuSystemPress"), MainCommand::module(QStringLiteral("Press")) },
-        { QStringLiteral("mnuSystemWord"), MainCommand::module(QStringLiteral("Word")) },
-        { QStringLiteral("mnuSystemNewBook"), MainCommand::module(QStringLiteral("NewBook")) },
-        { QStringLiteral("mnuCirculateCircBase"), MainCommand::module(QStringLiteral("CircBase")) },
-        { QStringLiteral("mnuCirculateReaderType"), MainCommand::module(QStringLiteral("ReaderType")) },
-        { QStringLiteral("mnuCirculateRuleEdit"), MainCommand::module(QStringLiteral("RuleEdit")) },
-        { QStringLiteral("mnuCirculateRule"), MainCommand::module(QStringLiteral("Rule")) },
-        { QStringLiteral("mnuCirculateGroupRule"), MainCommand::module(QStringLiteral("GroupRule")) },
-        { QStringLiteral("mnuCirculateOpenClose"), MainCommand::module(QStringLiteral("OpenClose")) },
-        { QStringLiteral("mnuCirculateCurrent"), MainCommand::module(QStringLiteral("Current")) },
-        { QStringLiteral("mnuToolMarc"), MainCommand::toolGroup(1) },
-        { QStringLiteral("mnuToolVindicate"), MainCommand::toolGroup(2) },
-        { QStringLiteral("mnuToolOther"), MainCommand::toolGroup(3) },
-    };
+    static const QHash<QString, MainCommand> commands = [] {
+        QHash<QString, MainCommand> keyed = {
+            { QStringLiteral("mnuToolMarc"), MainCommand::toolGroup(1) },
+            { QStringLiteral("mnuToolVindicate"), MainCommand::toolGroup(2) },
+            { QStringLiteral("mnuToolOther"), MainCommand::toolGroup(3) },
+        };
+        for (const ModuleOpener& module : ModuleOpeners()) {
+            keyed.insert(ModuleMenuKey(module), MainCommand::module(module.moduleKey));
+            for (int tab = 0; tab < module.tabCaptions.size(); ++tab)
+                keyed.insert(ModuleTabMenuKey(module, tab), MainCommand::tab(module.moduleKey, tab));
+        }
+        return keyed;
+    }();
     return commands;
 }
 
-// Tab and tool keys are a prefix and a position from 1 ("L13": the third tab of the base codes).
-struct TabKeys
-{
-    const char* prefix;
-    const char* moduleKey;
-};
-const TabKeys kTabKeys[] = { { "L1", "BaseCode" }, { "V1", "LocationSort" }, { "T1", "MarcIndex" },
-    { "L2", "CircBase" }, { "V2", "OpenClose" } };
-
+// Tool keys are a prefix and a position from 1 ("L32": the second tool of the MARC tools).
 struct ToolKeys
 {
     const char* prefix;
@@ -72,13 +56,8 @@ int positionAfter(const QString& key, const char* prefix, int count)
     return position >= 1 && position <= count ? position : 0;
 }
 
-MainCommand tabOrToolCommand(const QString& key)
+MainCommand toolCommand(const QString& key)
 {
-    for (const TabKeys& tabs : kTabKeys) {
-        const QString moduleKey = QString::fromLatin1(tabs.moduleKey);
-        if (const int position = positionAfter(key, tabs.prefix, FindModuleTabs(moduleKey)->count))
-            return MainCommand::tab(moduleKey, position - 1);
-    }
     for (const ToolKeys& tools : kToolKeys) {
         const QList<ToolLauncher> group = ToolsOfGroup(tools.group);
         if (const int position = positionAfter(key, tools.prefix, int(group.size())))
@@ -133,7 +112,7 @@ const QHash<QString, WindowCommand>& windowCommands()
 MainCommand MenuCommandOf(const QString& key)
 {
     const auto it = moduleCommands().constFind(key);
-    return it != moduleCommands().constEnd() ? *it : tabOrToolCommand(key);
+    return it != moduleCommands().constEnd() ? *it : toolCommand(key);
 }
 
 void DispatchMenuCommand(frmMain& main, const QString& key)

@@ -1,20 +1,15 @@
 #pragma once
 
+#include "shell/MainWindowTables.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-// The module keys of the Standard toolbar and the buttons each module uses. The toolbar shows
-// exactly these buttons for the module key, and a click on one of them reaches the module window;
-// "Nothing" and unknown keys have no set (the empty toolbar shows, and clicks go to the add-ins).
-
-// The quick-search boxes a module shows in the toolbar's holder.
-enum class QuickSearch
-{
-    None,
-    Publisher, // cmbSearchPress and txtInputPress
-    Word, // lblWord and txtInputWord
-};
+// The module keys of the Standard toolbar and the buttons each module uses, as the module table
+// (ModuleOpeners) gives them. The toolbar shows exactly these buttons for the module key, and a click
+// on one of them reaches the module window; "Nothing" and unknown keys have no set (the empty toolbar
+// shows, and clicks go to the add-ins).
 
 struct ModuleButtonSet
 {

@@ -11,6 +11,7 @@
 #include "platform/widgets/ButtonKeys.h"
 #include "platform/widgets/ProgramIcons.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
@@ -82,15 +83,23 @@ frmNewPrint::~frmNewPrint() = default;
 
 void frmNewPrint::buildToolBar(QToolBar* bar)
 {
-    bar->addAction(QStringLiteral("打印"), this, &frmNewPrint::printCommand);
+    // Every command has its key: the preview is worked without a mouse, and Ctrl+P prints as it does
+    // everywhere.
+    GiveCommandKey(bar->addAction(QStringLiteral("打印"), this, &frmNewPrint::printCommand), QKeySequence::Print);
     bar->addSeparator();
-    bar->addAction(QStringLiteral("上一页"), this, [this] { vsp->setCurrentPage(vsp->currentPage() - 1); });
-    bar->addAction(QStringLiteral("下一页"), this, [this] { vsp->setCurrentPage(vsp->currentPage() + 1); });
+    GiveCommandKey(
+        bar->addAction(QStringLiteral("上一页"), this, [this] { vsp->setCurrentPage(vsp->currentPage() - 1); }),
+        QKeySequence(Qt::Key_PageUp));
+    GiveCommandKey(
+        bar->addAction(QStringLiteral("下一页"), this, [this] { vsp->setCurrentPage(vsp->currentPage() + 1); }),
+        QKeySequence(Qt::Key_PageDown));
     bar->addSeparator();
-    bar->addAction(QStringLiteral("放大"), vsp, [this] { vsp->zoomIn(); });
-    bar->addAction(QStringLiteral("缩小"), vsp, [this] { vsp->zoomOut(); });
-    bar->addAction(QStringLiteral("适合宽度"), vsp, &QPrintPreviewWidget::fitToWidth);
-    bar->addAction(QStringLiteral("整页"), vsp, &QPrintPreviewWidget::fitInView);
+    GiveCommandKey(bar->addAction(QStringLiteral("放大"), vsp, [this] { vsp->zoomIn(); }), QKeySequence::ZoomIn);
+    GiveCommandKey(bar->addAction(QStringLiteral("缩小"), vsp, [this] { vsp->zoomOut(); }), QKeySequence::ZoomOut);
+    GiveCommandKey(bar->addAction(QStringLiteral("适合宽度"), vsp, &QPrintPreviewWidget::fitToWidth),
+        QKeySequence(Qt::CTRL | Qt::Key_1));
+    GiveCommandKey(bar->addAction(QStringLiteral("整页"), vsp, &QPrintPreviewWidget::fitInView),
+        QKeySequence(Qt::CTRL | Qt::Key_0));
     bar->addSeparator();
     const auto pictureButton = [this, bar](const QString& icon, const QString& tip) {
         auto* button = new QToolButton(bar);
@@ -106,6 +115,18 @@ void frmNewPrint::buildToolBar(QToolBar* bar)
     picBtn2 = pictureButton(QStringLiteral("Save"), QStringLiteral("导出文件"));
     connect(picBtn, &QToolButton::clicked, this, &frmNewPrint::picBtn_Click);
     connect(picBtn2, &QToolButton::clicked, this, &frmNewPrint::ExportGridText);
+    // The picture buttons' keys, beside their tips.
+    const std::pair<QToolButton*, QKeySequence> pictureKeys[] = {
+        { picBtn, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P) },
+        { picBtn2, QKeySequence(Qt::CTRL | Qt::Key_E) },
+    };
+    for (const auto& [button, key] : pictureKeys) {
+        auto* command = new QAction(button->toolTip(), this);
+        addAction(command);
+        GiveCommandKey(command, key);
+        button->setToolTip(command->toolTip());
+        connect(command, &QAction::triggered, button, &QToolButton::click);
+    }
 }
 
 bool frmNewPrint::Spd702Flex(const DataGrid& spdSrc, short iOrder)

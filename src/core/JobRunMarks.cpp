@@ -51,5 +51,5 @@ short RemoveRunMark(const QString& run)
 
 bool CommitAnswerLost()
 {
-    return gOraDatabase && gOraDatabase->connection().isBroken();
+    return gOraDatabase && gOraDatabase->connection().commitOutcomeUnknown();
 }

@@ -38,7 +38,9 @@ std::optional<QString> LastRunMark(const QString& run);
 short RemoveRunMark(const QString& run);
 
 // Whether a transaction whose commit was sent (or was about to be) ended without the commit's answer: the
-// connection to the database is lost, and the server may have committed before it went. The job then says
+// connection to the database is lost, and the server may have committed before it went; or the embedded
+// database's wait for the disk failed after the commit's pages were written. The job then says
 // the item's outcome is unknown, and the run's mark settles it (the next run reads it); never "not stored",
-// which the next run would take at its word and do the item a second time.
+// which the next run would take at its word and do the item a second time. A transaction the lost
+// connection cut before its COMMIT went out is not stored (the server rolls it back): false.
 bool CommitAnswerLost();

@@ -23,6 +23,9 @@ QString StoppedJobText(
     if (tally.unknown > 0)
         text += QStringLiteral("%1%2是否已%3不明（提交后没有收到数据库的回答，下次运行时按提交标记核对），")
                     .arg(QString::number(tally.unknown), u, words.verb);
+    if (tally.unsure > 0)
+        text += QStringLiteral("%1%2是否已%3不明（已提交，数据库没能写到磁盘上，下次运行时按提交标记核对），")
+                    .arg(QString::number(tally.unsure), u, words.verb);
     text += QStringLiteral("%1%2没有%3。").arg(QString::number(tally.untried), u, words.verb);
     return text + words.closing;
 }

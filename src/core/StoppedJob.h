@@ -16,8 +16,15 @@ struct JobTally
     // tried, their commits sent and the answers lost (the connection cut): done or not, as the run's mark
     // in the database tells the next run
     int unknown = 0;
-    int total() const { return done + nothingToDo + failed + untried + unknown; }
+    // done, their commits come back, and a wait for the disk failed after: kept or not, as the run's
+    // mark tells the next run
+    int unsure = 0;
+    int total() const { return done + nothingToDo + failed + untried + unknown + unsure; }
 };
+
+// What a job's work on one row answers when the row had left the job's selection by its turn (deleted,
+// or done by another workstation meanwhile): neither done nor failed (0 done, 1 nothing to do, -1 failed).
+constexpr short kRowLeftSelection = 2;
 
 // How a job names what it did and what it works on.
 struct JobWords

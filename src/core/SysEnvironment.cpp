@@ -83,7 +83,7 @@ QString asIniValue(const QString& value)
 QString ProgramFolder()
 {
     const QString home = qEnvironmentVariable("OSTREL_HOME");
-    QString folder = !home.isEmpty() ? home
+    QString folder = !home.isEmpty()   ? home
         : QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
                                        : QDir::currentPath();
     folder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
@@ -96,17 +96,10 @@ QStringList BuildProgramPaths(const QString& programFolder)
     if (!root.endsWith(u'/'))
         root += u'/';
     const QString cfg = root + QStringLiteral("CFG/");
-    return {root,
-            root + QStringLiteral("BIN/"),
-            root + QStringLiteral("DOC/"),
-            cfg,
-            root + QStringLiteral("LOG/"),
-            root + QStringLiteral("TMP/"),
-            root + QStringLiteral("DAT/"),
-            cfg + QStringLiteral("BM/BaseParam/"),
-            cfg + QStringLiteral("BM/CardParam/"),
-            cfg + QStringLiteral("BM/Template/"),
-            cfg + QStringLiteral("BM/Z3950/")};
+    return { root, root + QStringLiteral("BIN/"), root + QStringLiteral("DOC/"), cfg, root + QStringLiteral("LOG/"),
+        root + QStringLiteral("TMP/"), root + QStringLiteral("DAT/"), cfg + QStringLiteral("BM/BaseParam/"),
+        cfg + QStringLiteral("BM/CardParam/"), cfg + QStringLiteral("BM/Template/"),
+        cfg + QStringLiteral("BM/Z3950/") };
 }
 
 short GetSysEnvironment()
@@ -168,14 +161,30 @@ QString DatabaseConfigurationProblem()
     return QStringLiteral("配置文件 %1 没有指定数据库（[LIB-DATA] LIB_SERVER 所指小节的 DSN），启动失败！").arg(file);
 }
 
+namespace {
+
+// The warning for a file of the program folder on a volume that keeps no file modes (a FAT or exFAT
+// stick): a chmod changes nothing there, so the only remedy is another volume.
+QString unkeptModesWarning(const QString& kind, const QString& file, const QString& holds)
+{
+    return QStringLiteral("警告：%1 %2 所在的卷不保存文件权限（如 FAT、exFAT 格式的 U 盘），本机每个用户都能读取它，"
+                          "其中有%3。若不是有意共享，请把程序文件夹放到能保存文件权限的卷上。")
+        .arg(kind, QDir::toNativeSeparators(file), holds);
+}
+
+} // namespace
+
 QString ReadableDatabaseWarning(const QString& databaseFile)
 {
     if (databaseFile.isEmpty() || !ReadableByOthers(databaseFile))
         return QString();
+    const QString holds = QStringLiteral("每个操作员的密码散列");
+    if (KeepsNoFileModes(QFileInfo(databaseFile).absolutePath()))
+        return unkeptModesWarning(QStringLiteral("数据库文件"), databaseFile, holds);
     const QString file = QDir::toNativeSeparators(databaseFile);
-    return QStringLiteral("警告：数据库文件 %1 其他用户也能读取，其中有每个操作员的密码散列。若不是有意共享，"
+    return QStringLiteral("警告：数据库文件 %1 其他用户也能读取，其中有%2。若不是有意共享，"
                           "请改为只有所有者可读（chmod 600 该文件及它旁边的 -wal、-shm 文件）。")
-        .arg(file);
+        .arg(file, holds);
 }
 
 namespace {
@@ -228,9 +237,31 @@ QString ReadableConfigWarning(const QString& configFile)
 {
     if (configFile.isEmpty() || !ReadableByOthers(configFile))
         return QString();
-    return QStringLiteral("警告：配置文件 %1 其他用户也能读取，其中有数据库的用户名和密码（PWD 只是打乱，并没有加密）。"
-                          "请改为只有所有者可读（chmod 600 该文件）。")
-        .arg(QDir::toNativeSeparators(configFile));
+    // What the file holds that others should not read: the database's user and password, the password of
+    // the client's key. The file of an embedded database names only the database's file, and is no one's
+    // secret.
+    const PrivateProfile ini(configFile);
+    const QString section = ini.value(QStringLiteral("LIB-DATA"), QStringLiteral("LIB_SERVER"));
+    const auto held
+        = [&](const char* key) { return !ini.value(section, QString::fromLatin1(key)).trimmed().isEmpty(); };
+    QStringList secrets;
+    if (held("UID") && held("PWD"))
+        secrets << QStringLiteral("数据库的用户名和密码");
+    else if (held("UID"))
+        secrets << QStringLiteral("数据库的用户名");
+    else if (held("PWD"))
+        secrets << QStringLiteral("数据库的密码");
+    if (held("SSLPWD"))
+        secrets << QStringLiteral("客户端密钥的密码");
+    if (secrets.isEmpty())
+        return QString();
+    QString holds = secrets.join(QStringLiteral("、"));
+    if (held("PWD") || held("SSLPWD"))
+        holds += QStringLiteral("（密码只是打乱，并没有加密）");
+    if (KeepsNoFileModes(QFileInfo(configFile).absolutePath()))
+        return unkeptModesWarning(QStringLiteral("配置文件"), configFile, holds);
+    return QStringLiteral("警告：配置文件 %1 其他用户也能读取，其中有%2。请改为只有所有者可读（chmod 600 该文件）。")
+        .arg(QDir::toNativeSeparators(configFile), holds);
 }
 
 QString ScramblePassword(const QString& plain)

@@ -43,11 +43,13 @@ QString DatabaseConfigurationProblem();
 
 // The warning that names the embedded database's file when users other than its owner may read it (it
 // holds every operator's password hash); "" when only its owner may. The file is left as it is: a
-// library may share its folder on purpose.
+// library may share its folder on purpose. On a volume that keeps no file modes (FAT, exFAT), where a
+// chmod changes nothing, it says so instead of asking for one.
 QString ReadableDatabaseWarning(const QString& databaseFile);
 
-// The same warning for ostrel.ini, which holds the database's user and password; "" when only its owner
-// may read it.
+// The same warning for ostrel.ini when it holds the database's user or password or the client key's
+// password, naming what it holds; "" when only its owner may read it, or when it holds none of them (the
+// file of an embedded database).
 QString ReadableConfigWarning(const QString& configFile);
 
 // The reversible scrambling of the stored database password: no character of the password stands in it

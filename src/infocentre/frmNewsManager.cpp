@@ -9,6 +9,8 @@
 #include "infocentre/cHttpDownload.h"
 #include "infocentre/cProfile.h"
 #include "platform/files/WholeFiles.h"
+#include "platform/widgets/ButtonKeys.h"
+#include "platform/widgets/EmptyListWord.h"
 #include "platform/widgets/ProgramIcons.h"
 
 #include <QAction>
@@ -177,15 +179,17 @@ void frmNewsManager::buildWindow()
     tbStandard = new QToolBar;
     tbStandard->setObjectName(QStringLiteral("tbStandard"));
     tbStandard->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    const auto addButton = [this](const QString& key, const QString& caption) {
+    const auto addButton = [this](const QString& key, const QString& caption, const QKeySequence& shortcut) {
         QAction* action = tbStandard->addAction(newsIcon(key), caption);
         action->setObjectName(key);
+        GiveCommandKey(action, shortcut);
         connect(action, &QAction::triggered, this, [this, key] { toolbarClicked(key); });
     };
-    addButton(QStringLiteral("Delete"), QStringLiteral("删除消息"));
-    addButton(QStringLiteral("Check"), QStringLiteral("检查更新"));
+    addButton(QStringLiteral("Delete"), QStringLiteral("删除消息"), QKeySequence::Delete);
+    addButton(QStringLiteral("Check"), QStringLiteral("检查更新"), QKeySequence::Refresh);
     tbStandard->addSeparator();
-    addButton(QStringLiteral("Option"), QStringLiteral("消息选项"));
+    addButton(QStringLiteral("Option"), QStringLiteral("消息选项"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    SayWhenEmpty(lvTree, QStringLiteral("没有消息：按“检查更新”（F5）取得新消息。"));
 
     picProcess = new QProgressBar;
     picProcess->setObjectName(QStringLiteral("picProcess"));
@@ -601,16 +605,15 @@ void frmNewsManager::ParseCheckResult(const QString& file)
         m_NewsRecords.append(record);
         AddNewsItem(record);
         if (record.NewsType == QLatin1String("W") && isWebAddress(record.LinkUrl))
-            m_HttpDownload->AddHttpDownload(record.NewsID, record.LinkUrl.trimmed(),
-                folder + u'/' + kPageFile, kHttpPort, false, m_Timeout);
+            m_HttpDownload->AddHttpDownload(
+                record.NewsID, record.LinkUrl.trimmed(), folder + u'/' + kPageFile, kHttpPort, false, m_Timeout);
     }
 }
 
 void frmNewsManager::fetchMissingPage(const QString& newsId)
 {
     const QTreeWidgetItem* row = rowOf(newsId);
-    const QString folder
-        = NewsStoreFolder() + (row ? row->data(0, kFolderRole).toString() : NewsFolderName(newsId));
+    const QString folder = NewsStoreFolder() + (row ? row->data(0, kFolderRole).toString() : NewsFolderName(newsId));
     NewsRecord stored = FindNewsRecord(newsId);
     if (stored.NewsID.isEmpty() && !ReadNewsFile(folder + u'/' + kNewsFile, stored))
         return;

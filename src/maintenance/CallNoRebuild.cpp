@@ -6,6 +6,7 @@
 #include "core/JobPages.h"
 #include "core/LibDb.h"
 #include "core/LoadedRows.h"
+#include "core/StoppedJob.h"
 #include "core/TypedTextSql.h"
 #include "marc/MarcErrors.h"
 
@@ -59,6 +60,19 @@ short refuseUnchanged(const CallNoRebuild& options, const CallNoRowUpdate& updat
     }
     RaiseMarcError(kSource, QStringLiteral("索书号“%1”没有改动：%2").arg(update.callNo, why));
     return -1;
+}
+
+// The update changed no row: a call number deleted since the page was read has left the selection
+// (kRowLeftSelection); one still there was refused (refuseUnchanged).
+short goneOrRefused(
+    const CallNoRebuild& options, const CallNoRowUpdate& update, const QVariant& clsId, const QString& circType)
+{
+    const short there = clsId.isNull()
+        ? found(QStringLiteral("SELECT 1 FROM call_no_lst WHERE call_no=? AND cls_id IS NULL"), { update.callNo })
+        : found(QStringLiteral("SELECT 1 FROM call_no_lst WHERE call_no=? AND cls_id=?"), { update.callNo, clsId });
+    if (there < 0)
+        return -1;
+    return there == 0 ? kRowLeftSelection : refuseUnchanged(options, update, circType);
 }
 
 } // namespace
@@ -142,28 +156,27 @@ short RebuildCallNos(const CallNoRebuild& options, const JobRows& rows)
     const CircTypeRules rules(gCircTypeSorts);
     rows.start(int(counted.number(0, 0)));
     // The keys as stored: a call number with trailing blanks is its own row, not its trimmed twin's.
-    const short read
-        = ForEachPageRow([&](const ResultShape* previous) { return CallNoRebuildSelectSql(options, previous); },
-            [&](const ResultShape& page, int i) {
-                const QString callNo = page.value(0, i).toString();
-                const QVariant clsId = page.value(1, i);
-                return rows.run(callNo, [&]() -> short {
-                    const QString circType = options.circType ? rules.circTypeOf(clsId.toString(), callNo) : QString();
-                    const CallNoRowUpdate update = CallNoRebuildUpdate(options, callNo, clsId, circType);
-                    if (LIB_DB_BeginTrans() != 0)
-                        return -1;
-                    qint64 changed = 0;
-                    short status = LIB_DB_ExecuteArgs(update.sql, update.args, &changed) == 0 ? 0 : -1;
-                    if (status == 0 && changed == 0)
-                        status = refuseUnchanged(options, update, circType);
-                    if (status == 0)
-                        return LIB_DB_CommitTrans() == 0 ? 0 : -1;
-                    const ErrorRecord failure = CurrentErrorRecord();
-                    LIB_DB_Rollback();
-                    RestoreErrorRecord(failure);
+    const short read = rows.walk([&](const ResultShape* previous) { return CallNoRebuildSelectSql(options, previous); },
+        [&](const ResultShape& page, int i) {
+            const QString callNo = page.value(0, i).toString();
+            const QVariant clsId = page.value(1, i);
+            return rows.run(callNo, [&]() -> short {
+                const QString circType = options.circType ? rules.circTypeOf(clsId.toString(), callNo) : QString();
+                const CallNoRowUpdate update = CallNoRebuildUpdate(options, callNo, clsId, circType);
+                if (LIB_DB_BeginTrans() != 0)
                     return -1;
-                });
+                qint64 changed = 0;
+                short status = LIB_DB_ExecuteArgs(update.sql, update.args, &changed) == 0 ? 0 : -1;
+                if (status == 0 && changed == 0)
+                    status = goneOrRefused(options, update, clsId, circType);
+                if (status == 0)
+                    return LIB_DB_CommitTrans() == 0 ? 0 : -1;
+                const ErrorRecord failure = CurrentErrorRecord();
+                LIB_DB_Rollback();
+                RestoreErrorRecord(failure);
+                return status == kRowLeftSelection ? status : short(-1);
             });
+        });
     if (read < 0) {
         ShowDbError();
         return -1;

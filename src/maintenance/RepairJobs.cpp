@@ -270,7 +270,7 @@ short UpperCaseReaderIds(const JobRows& rows)
     // server's language may): the walk meets them again in a later page, where they are passed over,
     // each dropped once met, so that the set stays small.
     QSet<QString> movedAhead;
-    const short read = ForEachPageRow(
+    const short read = rows.walk(
         [](const ResultShape* previous) {
             return KeyPageSql({ QStringLiteral("reader"), QStringLiteral("cert_id") }, previous);
         },
@@ -290,6 +290,11 @@ short UpperCaseReaderIds(const JobRows& rows)
                     // No other workstation stores the new id, nor a row under the old one, until the commit.
                     if (LockTablesForCheck(KeyHolders(KeyKind::ReaderId)) < 0)
                         return -1;
+                    // A reader deleted, or converted by another workstation, since the page was read has left
+                    // the selection: the new id it holds then is its own, no other reader's.
+                    const short present = keyTaken(QStringLiteral("reader"), QStringLiteral("cert_id"), oldId);
+                    if (present <= 0)
+                        return present < 0 ? short(-1) : kRowLeftSelection;
                     const short taken = keyTaken(QStringLiteral("reader"), QStringLiteral("cert_id"), newId);
                     if (taken != 0)
                         return taken < 0
@@ -382,7 +387,7 @@ short RebuildCallNoFields(const JobRows& rows)
         return -1;
     rows.start(total);
     bool selectionFailed = false;
-    const short read = ForEachPageRow(
+    const short read = rows.walk(
         [](const ResultShape* previous) {
             return KeyPageSql({ QStringLiteral("marc"), QStringLiteral("marc_rec_no") }, previous);
         },
@@ -422,8 +427,8 @@ short markLent(const QString& propNo)
     const int loans = LockRowsForCheck(QStringLiteral("lend_lst"), QStringLiteral("prop_no=") + QuoteSqlText(propNo));
     if (loans < 0)
         return -1;
-    if (loans == 0)
-        return refuseRow(source, QStringLiteral("财产号“%1”的借阅记录已不在借阅库中，流通状态没有改动").arg(propNo));
+    if (loans == 0) // returned since the page was read: the loan has left the selection
+        return kRowLeftSelection;
     qint64 changed = 0;
     if (LIB_DB_ExecuteArgs(QStringLiteral("UPDATE item SET book_lend_flag='1' WHERE prop_no=?"), { propNo }, &changed)
         != 0)
@@ -507,7 +512,7 @@ short SyncItemLendFlags(const JobRows& rows)
         return -1;
     rows.start(total);
     // A copy's number once with the loans that hold it: each loan is one row of the job.
-    const short read = ForEachPageRow(
+    const short read = rows.walk(
         [](const ResultShape* previous) {
             return KeyPageSql(
                 { QStringLiteral("lend_lst"), QStringLiteral("prop_no") }, previous, QStringLiteral(", count(*)"));
@@ -543,7 +548,7 @@ short SyncReaderDebtFlags(const JobRows& rows)
     if (total < 0)
         return -1;
     rows.start(total);
-    const short read = ForEachPageRow(
+    const short read = rows.walk(
         [&](const ResultShape* previous) {
             return KeyPageSql({ QStringLiteral("exceed_fine_lst"), QStringLiteral("cert_id"), open }, previous,
                 QStringLiteral(", count(*)"));
@@ -589,6 +594,15 @@ short moveCopy(const QString& oldNo, const QString& newNo)
     // the job has moved those it found.
     if (LockTablesForCheck(KeyHolders(KeyKind::PropertyNumber)) < 0)
         return -1;
+    ResultShape barCode;
+    if (LIB_DB_SelectAsStored(
+            QStringLiteral("SELECT bar_code FROM indi_acct WHERE prop_no=") + QuoteSqlText(oldNo), barCode)
+        < 0)
+        return -1;
+    // Deleted, or converted by another workstation, since the page was read: the copy has left the
+    // selection, and the upper-case number it holds then is its own.
+    if (barCode.recordCount() == 0)
+        return kRowLeftSelection;
     for (const QString& table : { QStringLiteral("indi_acct"), QStringLiteral("item") }) {
         const short taken = keyTaken(table, QStringLiteral("prop_no"), newNo);
         if (taken != 0)
@@ -597,13 +611,6 @@ short moveCopy(const QString& oldNo, const QString& newNo)
                 : refuseKey(kSource,
                     QStringLiteral("财产号“%1”转为大写的“%2”已经存在（%3），没有转换").arg(oldNo, newNo, table));
     }
-    ResultShape barCode;
-    if (LIB_DB_SelectAsStored(
-            QStringLiteral("SELECT bar_code FROM indi_acct WHERE prop_no=") + QuoteSqlText(oldNo), barCode)
-        < 0)
-        return -1;
-    if (barCode.recordCount() != 1)
-        return refuseKey(kSource, QStringLiteral("财产号“%1”的复本已不存在，没有转换").arg(oldNo));
     const QList<MoveStep> steps {
         { QStringLiteral("INSERT INTO indi_acct (prop_no,bar_code,") + kCopyColumns + QStringLiteral(") SELECT ?,NULL,")
                 + kCopyColumns + QStringLiteral(" FROM indi_acct WHERE prop_no=?"),
@@ -745,7 +752,7 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
     rows.start(total);
     bool stopped = false;
     bool unmarked = false; // the run's mark could not be made: nothing converted
-    const short read = ForEachPageRow(
+    const short read = rows.walk(
         [&](const ResultShape* previous) {
             return KeyPageSql({ QStringLiteral("indi_acct"), QStringLiteral("prop_no"), selection }, previous);
         },
@@ -781,6 +788,12 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
                 if (status == 0) {
                     ++outcome.succeeded;
                     return 0;
+                }
+                if (status == kRowLeftSelection) {
+                    // Named, then not converted by this run: converted by another workstation, or deleted.
+                    if (!key.isEmpty())
+                        logged(success, newNo + kNotConverted, QStringLiteral("财产号“%1”没有转换，").arg(oldNo));
+                    return status;
                 }
                 if (!key.isEmpty() && CommitAnswerLost()) {
                     // Sent with its commit, the answer lost: converted or not, as the run's mark tells the
@@ -833,7 +846,10 @@ QString PropNoSummary(const PropNoConversion& outcome)
         + QStringLiteral("转换失败") + QString::number(outcome.failed) + QStringLiteral("条。")
         + (outcome.unknown > 0 ? QStringLiteral("另有%1条提交后没有收到数据库的回答，是否转换不明，下次运行时核对。")
                                      .arg(outcome.unknown)
-                               : QString());
+                               : QString())
+        + (outcome.left > 0
+                ? QStringLiteral("另有%1条在运行中已由另一工作站转换或已被删除，不算失败。").arg(outcome.left)
+                : QString());
     return outcome.logFault.isEmpty() ? counts : counts + u'\n' + outcome.logFault;
 }
 

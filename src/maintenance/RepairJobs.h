@@ -65,6 +65,7 @@ struct PropNoConversion
     int succeeded = 0;
     int failed = 0;
     int unknown = 0; // committed or not, the answer to the commit lost with the connection
+    int left = 0; // copies converted by another workstation or deleted before their turn (the window's run counts them)
     QString logFault; // what a log could not take, and where the job stopped; empty when every line was written
 };
 PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder);

@@ -3,81 +3,10 @@
 #include "core/ErrorRecord.h"
 #include "core/LibDb.h"
 #include "core/SysEnvironment.h"
-#include "platform/text/Gbk.h"
-
-#include <QFile>
-#include <QRegularExpression>
-
-namespace {
-
-bool IsHeader(const QString& line)
-{
-    return line.startsWith(u'[');
-}
-
-QString HeaderName(const QString& line)
-{
-    return line.size() < 2 ? QString() : line.mid(1, line.size() - 2);
-}
-
-} // namespace
 
 QString TableGroupFilePath()
 {
     return gPaths.value(PathIndex::Cfg) + QStringLiteral("sys/TableOptimize.txt");
-}
-
-bool ReadTableGroupFile(const QString& path, QStringList* lines)
-{
-    lines->clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    *lines = gbk::decode(bytes).split(lineBreak);
-    // A line break ends the last line; it does not begin another.
-    if (!lines->isEmpty() && lines->last().isEmpty())
-        lines->removeLast();
-    return true;
-}
-
-QStringList TableGroupNames(const QStringList& lines)
-{
-    QStringList names;
-    for (const QString& line : lines)
-        if (IsHeader(line))
-            names.append(HeaderName(line));
-    if (!names.isEmpty())
-        names.removeFirst();
-    return names;
-}
-
-QStringList TablesOfRange(const QStringList& lines, TableRange range, const QStringList& chosenGroups)
-{
-    QStringList tables;
-    bool inGroup = false;
-    for (const QString& line : lines) {
-        if (line.isEmpty()) {
-            inGroup = false;
-        } else if (IsHeader(line)) {
-            const QString name = HeaderName(line);
-            if (range == TableRange::Default ? name == QStringLiteral("缺省") : chosenGroups.contains(name))
-                inGroup = true;
-        } else if (range == TableRange::All || inGroup) {
-            tables.append(line);
-        }
-    }
-    return tables;
-}
-
-bool IsPlainIdentifier(const QString& name)
-{
-    static const QRegularExpression plain(
-        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*")));
-    return plain.match(name).hasMatch();
 }
 
 // On the shared server only a table's owner gathers its statistics: for any other role the server skips

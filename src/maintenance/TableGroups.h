@@ -1,41 +1,13 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include "core/TableGroupFile.h"
 
-// The table-group file of the table statistics tool: GBK text, "sys/TableOptimize.txt" in the
-// program's CFG folder. A line beginning with "[" heads a group (its name is the line without its
-// first and last character); every other non-empty line names a table, as written; an empty line
-// ends the group. The first group is the default one, named 缺省:
-//
-//   [缺省]
-//   reader
-//   item
-//
-//   [流通]
-//   lend_lst
+#include <QString>
+
+// The statistics tool's side of the table-group file (its format: core/TableGroupFile.h): where the
+// program's copy lies, and the statistics of one table gathered.
 
 QString TableGroupFilePath();
-
-// The file's lines; false when it cannot be read.
-bool ReadTableGroupFile(const QString& path, QStringList* lines);
-
-// The groups offered for a choice: every header's name in file order but the first.
-QStringList TableGroupNames(const QStringList& lines);
-
-// Which tables a run takes, in file order.
-enum class TableRange
-{
-    Default = 0, // the tables of the group 缺省
-    All = 1, // every table line, whatever its group (a table named twice runs twice)
-    Chosen = 2, // the tables of the groups chosen
-};
-// A group runs from its header to the next empty line, so a group whose header follows the tables
-// of another without an empty line between adds its tables to that one.
-QStringList TablesOfRange(const QStringList& lines, TableRange range, const QStringList& chosenGroups = {});
-
-// Letters, digits and "_", not beginning with a digit: the only table names that enter SQL.
-bool IsPlainIdentifier(const QString& name);
 
 // Has the server gather the table's statistics, in a transaction of its own. A name that is not a
 // plain identifier is refused without a statement. 0, or -1 after a rollback (error record filled

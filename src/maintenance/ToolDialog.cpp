@@ -60,5 +60,6 @@ JobRows CountedJobRows(MarcJobRun* run, QLabel* remaining)
     };
     rows.row = [run](const QString& key, const std::function<short()>& work) { return run->runRecord(key, work); };
     rows.synced = [run] { return run->syncDone(); };
+    rows.walked = [run] { run->selectionWalked(); };
     return rows;
 }

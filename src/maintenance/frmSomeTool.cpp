@@ -74,8 +74,12 @@ void frmSomeTool::runJob(int job)
     // log); the property-number job says it in its summary, the flag jobs keep theirs in the log. A job
     // that stopped says that instead, with the rows done, failed and never tried.
     const bool stopped = m_run->stopped() || m_run->done() < m_run->total();
+    // The property-number job's summary says how many copies left its selection; the others' run says it.
+    m_run->setSaysLeft(job != 4);
     m_run->finish(QString(), job == 0 || job == 1 ? QStringLiteral("EBM010") : QString());
+    PropNoConversion ended = conversion;
+    ended.left = m_run->leftSelection();
     if (job == 4 && !stopped)
-        MsgBox(PropNoSummary(conversion), PromptButtons::Ok,
+        MsgBox(PropNoSummary(ended), PromptButtons::Ok,
             conversion.logFault.isEmpty() ? PromptIcon::Information : PromptIcon::Error, ApplicationTitle());
 }

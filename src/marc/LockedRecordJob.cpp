@@ -2,6 +2,7 @@
 
 #include "core/GuardedWrite.h"
 #include "core/LibDb.h"
+#include "core/StoppedJob.h"
 #include "marc/MarcErrors.h"
 #include "marc/MarcFamily.h"
 #include "marc/RecordSaving.h"
@@ -57,10 +58,7 @@ short WorkOnLockedRecord(short kind, const QString& recno, const std::function<s
     const int locked = LockStoredRecord(kind, recno);
     if (locked <= 0) {
         rollBackKeepingFailure();
-        if (locked == 0)
-            RaiseMarcError(QStringLiteral("MARC记录"),
-                QStringLiteral("记录%1在作业选出之后已被删除，跳过，没有写入。").arg(recno));
-        return -1;
+        return locked == 0 ? kRowLeftSelection : short(-1);
     }
     short status = work();
     if (status == 0 && LIB_DB_CommitTrans() != 0)

@@ -21,9 +21,9 @@ int LockStoredRecord(short kind, const QString& recno);
 // Runs work on one stored record in a transaction of its own that first locks the record's header row.
 // work reads the record and writes it inside that transaction (SaveLockedRecord,
 // RebuildMarcIndexInTransaction) and returns 0 done, 1 nothing to do, -1 failed (its reason raised or
-// reported). 0 is committed; anything else is rolled back. A record that is no longer stored is
-// skipped: nothing is written, and -1 comes back with the reason raised for the job's log. -1 as well
-// when the lock or the commit failed (the error record says why).
+// reported). 0 is committed; anything else is rolled back. A record that is no longer stored (deleted
+// since the job selected it) has left the selection: nothing is written, and kRowLeftSelection comes
+// back. -1 when the lock or the commit failed (the error record says why).
 short WorkOnLockedRecord(short kind, const QString& recno, const std::function<short()>& work);
 
 // Saves a record that work read under WorkOnLockedRecord's lock, inside that transaction (SaveMarc

@@ -14,6 +14,7 @@
 #include "marctools/MarcDataImport.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -332,28 +333,26 @@ short TakeOutStoredHoldings(const QString& recno, RecordHoldings& holdings, Hold
                                        "WHERE marc_rec_no=?"),
                 &stored))
             return -1;
+        // The record's own call number by its key (call number and scheme): its circulation type and loan
+        // grade are the circulation side's to change (the call-number rebuild), and it stays the record's.
+        const auto key = [](const QStringList& values) { return values.mid(0, 2); };
+        QList<QStringList> storedKeys;
+        for (const QStringList& values : std::as_const(stored))
+            storedKeys << key(values);
         present->presentCallNumbers += int(holdings.callNumbers.removeIf(
-            [&](const QStringList& callNumber) { return stored.contains(asRead(callNumber)); }));
+            [&](const QStringList& callNumber) { return storedKeys.contains(key(asRead(callNumber))); }));
     }
     if (!holdings.copies.isEmpty()) {
-        // The columns in the order of a copy's values (CopyPos); the price as text, so that NULL stays
-        // apart from 0, and compared as the number the import writes.
+        // A copy of the record's own property number is its copy whatever circulation or a cataloguer
+        // changed in it since (its state, its place, its bar code): kept as it is.
         QList<QStringList> stored;
-        if (!storedRows(QStringLiteral("SELECT prop_no, location, call_no, bar_code, book_stat_code, carrier_code, "
-                                       "COALESCE(CAST(price AS VARCHAR(20)), ''), year, vol_peri, in_date, "
-                                       "get_mode_code, attachment, remark FROM indi_acct WHERE marc_rec_no=?"),
-                &stored))
+        if (!storedRows(QStringLiteral("SELECT prop_no FROM indi_acct WHERE marc_rec_no=?"), &stored))
             return -1;
-        const auto withPrice = [](QStringList values) {
-            QString price;
-            ImportPriceArgument(values[Price], &price);
-            values[Price] = price;
-            return values;
-        };
-        for (QStringList& values : stored)
-            values = withPrice(values);
-        present->presentCopies += int(holdings.copies.removeIf(
-            [&](const QStringList& copy) { return stored.contains(withPrice(asRead(copy))); }));
+        QSet<QString> own;
+        for (const QStringList& values : std::as_const(stored))
+            own.insert(values[0]);
+        present->presentCopies += int(
+            holdings.copies.removeIf([&](const QStringList& copy) { return own.contains(asRead(copy)[PropNo]); }));
     }
     ReachClaimStage(ClaimStage::HoldingsRead, recno);
     return 0;

@@ -43,11 +43,12 @@ struct HoldingsCount
     int presentCopies = 0;
 };
 
-// Takes out of a present record's holdings the call numbers and copies the catalogue holds for it as
-// they are given (every value the import would write, empty as NULL, the price as a number), counting
-// them in present: a file read again after a run was cut adds nothing twice and fails no record for
-// what it stored the first time. A call number or copy stored otherwise stays, for the server to
-// refuse as before. Run under the record's header lock, inside the transaction that writes the rest: another
+// Takes out of a present record's holdings the call numbers and copies the catalogue holds for it, by
+// their keys (a call number and its scheme, a copy's property number), counting them in present: a file
+// read again after a run was cut adds nothing twice and fails no record for what it stored the first
+// time, and what the circulation side changed in them since (a call number's circulation type and loan
+// grade, a copy's state or place) leaves them the record's. A key another record holds stays, for the
+// server to refuse as before. Run under the record's header lock, inside the transaction that writes the rest: another
 // workstation adding the same holdings to the record meanwhile (a wizard on the same file) has committed
 // them by then. 0, or -1 when a select failed (the error record says why).
 short TakeOutStoredHoldings(const QString& recno, RecordHoldings& holdings, HoldingsCount* present);

@@ -444,6 +444,7 @@ short ImportRun::storeAtOnce(const MarcRecord& record, bool exists, RecordHoldin
         status = LIB_DB_BatchCommit([&]() -> short {
             if (!exists
                 && (storedForm(record, holdings, &stored) < 0 || SaveMarc(stored, 1, date) < 0
+                    || WriteFileRecordOrigin(stored) < 0
                     || (record.recno.toLongLong() > m_registerPast
                         && RaiseMarcRegisterInBatch(0, record.recno.toLongLong()) < 0)))
                 return -1;
@@ -498,6 +499,8 @@ short ImportRun::storeStepByStep(const MarcRecord& record, bool exists, RecordHo
         }
         if (status == 0)
             status = SaveMarc(stored, 1, date);
+        if (status == 0 && WriteFileRecordOrigin(stored) < 0)
+            status = dbFailure();
         // The register stands at least at the number now taken, or the next record numbered here
         // would collide with it.
         if (status == 0 && RaiseMarcRegister(0, record.recno.toLongLong(), RegisterRaise::AtLeast) < 0)
@@ -686,7 +689,9 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
         import.stop.where = QStringLiteral("（写到磁盘时）");
         import.stop.why = run.stopReason();
     }
-    import.stop.tally.done = import.progress.num;
+    // Stored records a failed wait for the disk left unsure are neither stored for certain nor failed.
+    import.stop.tally.unsure = run.unsure();
+    import.stop.tally.done = import.progress.num - import.stop.tally.unsure;
     import.stop.tally.failed = import.progress.errNum;
     import.stop.tally.unknown = import.progress.unknownRecords;
     // Refused holdings are no failed records: the step and the log count them apart.

@@ -177,8 +177,35 @@ short RaiseRegisterPastFile(const QString& path, qint64* registerPast)
     return 0;
 }
 
+QString FileRecordOrigin(const MarcRecord& storedForm)
+{
+    MarcRecord unnumbered = storedForm;
+    if (giveNumber(unnumbered, QStringLiteral("0")) < 0)
+        unnumbered = storedForm;
+    return StoredRecordDigest(unnumbered);
+}
+
+short WriteFileRecordOrigin(const MarcRecord& storedForm)
+{
+    // A number a record of another file held before (deleted since) takes this record's origin.
+    return LIB_DB_ExecuteArgs(QStringLiteral("INSERT INTO marc_origin (marc_rec_no, origin) VALUES (?, ?) "
+                                             "ON CONFLICT (marc_rec_no) DO UPDATE SET origin = excluded.origin"),
+               { storedForm.recno, FileRecordOrigin(storedForm) })
+            < 0
+        ? -1
+        : 0;
+}
+
 short HoldsFileRecord(const MarcRecord& storedForm)
 {
+    QVector<ResultShape> origin;
+    if (LIB_DB_SelectEach(
+            QStringLiteral("SELECT origin FROM marc_origin WHERE marc_rec_no = ?"), { { storedForm.recno } }, origin)
+        < 0)
+        return -1;
+    if (origin[0].recordCount() > 0 && origin[0].text(0, 0) == FileRecordOrigin(storedForm))
+        return 1;
+    // Stored otherwise, or before origins were kept: the file's when it holds the file's fields.
     const std::optional<QString> text = ReadStoredMarcText(0, storedForm.recno);
     if (!text)
         return -1;
@@ -191,8 +218,20 @@ short HoldsFileRecord(const MarcRecord& storedForm)
 short FindFileRecordElsewhere(const MarcRecord& storedForm, QString* found)
 {
     found->clear();
-    const std::vector<MarcIndexEntry> terms = DeriveIndexTerms(storedForm, StopwordScope::EveryType);
     const MarcFamily& family = GetMarcFamily(0);
+    QVector<ResultShape> byOrigin;
+    if (LIB_DB_SelectEach(QStringLiteral("SELECT o.marc_rec_no FROM marc_origin o WHERE o.origin = ? AND "
+                                         "o.marc_rec_no <> ? AND EXISTS (SELECT 1 FROM %1 h WHERE h.%2 = "
+                                         "o.marc_rec_no) ORDER BY o.marc_rec_no")
+                              .arg(family.headerTable, family.recNoColumn),
+            { { FileRecordOrigin(storedForm), storedForm.recno } }, byOrigin)
+        < 0)
+        return -1;
+    if (byOrigin[0].recordCount() > 0) {
+        *found = byOrigin[0].text(0, 0);
+        return 0;
+    }
+    const std::vector<MarcIndexEntry> terms = DeriveIndexTerms(storedForm, StopwordScope::EveryType);
     QVector<ResultShape> read;
     // A record the index makes no term of is looked for among the records that have none either: few, for
     // the index makes terms of every title, so that such a record is found as surely as any other.
@@ -235,10 +274,7 @@ std::function<void(ClaimStage, const QString&)>& claimProbe()
 // number, so that the same record under any number has one key.
 qint64 contentKey(const MarcRecord& storedForm)
 {
-    MarcRecord unnumbered = storedForm;
-    if (giveNumber(unnumbered, QStringLiteral("0")) < 0)
-        unnumbered = storedForm;
-    return qint64(StoredRecordDigest(unnumbered).left(16).toULongLong(nullptr, 16));
+    return qint64(FileRecordOrigin(storedForm).left(16).toULongLong(nullptr, 16));
 }
 
 } // namespace

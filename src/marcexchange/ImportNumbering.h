@@ -15,7 +15,8 @@
 // The import wizard's numbers. A file's records keep their own numbers (001): before any record of a file
 // is stored the catalogue's register stands past the highest of them, so that no workstation numbering
 // meanwhile (an import, a cataloguer's save) is given one; a number found stored is the file's record only
-// when the record stored under it is the file's by its content; the file's record whose number another
+// when the record stored under it came from the file's record (or, stored before that was kept, holds its
+// content); the file's record whose number another
 // record holds takes a number of its own.
 
 // Which records of a file the catalogue holds, and the server's date ("yyyy-mm-dd") for a new one's
@@ -52,17 +53,26 @@ private:
 // known): a register is only ever raised, so a record numbered up to it needs no raise of its own.
 short RaiseRegisterPastFile(const QString& path, qint64* registerPast = nullptr);
 
-// Whether the record stored under storedForm's number is the file's record: the same fields, as the
-// import would store them (storedForm). 1 yes, 0 another record holds the number, -1 when the read failed
-// (the error record says why).
+// What a record of a file is known by (marc_origin): the digest of storedForm, the record as the import
+// stores it, without its number.
+QString FileRecordOrigin(const MarcRecord& storedForm);
+// Writes, in the transaction that stores storedForm as a new record under its number, where it came from.
+// 0, or -1 (the error record says why).
+short WriteFileRecordOrigin(const MarcRecord& storedForm);
+
+// Whether the record stored under storedForm's number is the file's record: stored there from this file's
+// record (its origin), whatever was changed in it since, or else (a record stored otherwise, or before
+// origins were kept) holding the same fields as the import would store them (storedForm). 1 yes, 0 another
+// record holds the number, -1 when the read failed (the error record says why).
 short HoldsFileRecord(const MarcRecord& storedForm);
 
 // The number under which the catalogue holds the file's record (storedForm: the record as the import
 // would store it under its own number) with another number than its own: a run before gave it one
 // because another record held its own, and a run that reads the file whole again, or another wizard on
-// the same file, finds it there. Looked for among the records that share its first index term, each
-// compared by its whole content but for its number; a record without index terms among the records that have
-// none either. 0 with *found empty when none holds it; -1 when a read failed (the error record says why).
+// the same file, finds it there. Looked for first by its origin (marc_origin), then, for a record stored
+// before origins were kept, among the records that share its first index term, each compared by its whole
+// content but for its number; a record without index terms among the records that have none either. 0 with *found empty
+// when none holds it; -1 when a read failed (the error record says why).
 short FindFileRecordElsewhere(const MarcRecord& storedForm, QString* found);
 
 // FindFileRecordElsewhere as the first step of the transaction that stores the file's record under a number

@@ -44,6 +44,7 @@ frmExport02::frmExport02(QWidget* parent)
         QStringLiteral("入库"), QStringLiteral("送库日期"), QStringLiteral("备注") });
     for (int col = 1; col <= 6; ++col)
         spdBatchList->setColumnLocked(col, true);
+    spdBatchList->setEmptyText(QStringLiteral("数据库中没有交接批次。"));
     auto* batchLayout = new QVBoxLayout(fraMoveBatch);
     batchLayout->addWidget(chkMoveBatch);
     batchLayout->addWidget(spdBatchList);

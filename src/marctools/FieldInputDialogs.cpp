@@ -1,7 +1,9 @@
 #include "marctools/FieldInputDialogs.h"
 
 #include "core/WindowHelpers.h"
+#include "marc/FieldCursor.h"
 #include "marctools/MarcToolLayout.h"
+#include "platform/widgets/BoxWord.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -10,8 +12,35 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 QString gFieldAddInput;
 QString gFieldTagInput;
+
+namespace {
+
+bool IsTagCharacter(QChar c)
+{
+    return c.unicode() < 128 && c.isLetterOrNumber();
+}
+
+// What is wrong with a tag typed (its first three characters): empty when it is three digits or letters.
+QString TagFault(const QString& tag)
+{
+    if (tag.size() < 3 || !std::all_of(tag.begin(), tag.begin() + 3, IsTagCharacter))
+        return QStringLiteral("MARC字段代码是三位数字或字母。");
+    return {};
+}
+
+// Refuses the box's text with a word under it; the box takes the focus so that it is mended at once.
+void Refuse(QLineEdit* box, const QString& word)
+{
+    ShowBoxWord(box, word);
+    box->setFocus();
+    box->selectAll();
+}
+
+} // namespace
 
 frmRebuiltMarcAddField::frmRebuiltMarcAddField(QWidget* parent)
     : QDialog(parent, kMarcToolWindowFlags)
@@ -47,9 +76,41 @@ void frmRebuiltMarcAddField::showEvent(QShowEvent* event)
     txtField[0]->setFocus();
 }
 
+// The field is handed back as its tag, its two indicators and its content, read back by position
+// (SplitAddEntry): indicators left empty or short are blanks. A control field (00x) has no indicators, its
+// content follows the tag. What cannot be a field is refused here, before it reaches every record of a run.
 void frmRebuiltMarcAddField::cmdOK_Click()
 {
-    gFieldAddInput = txtField[0]->text() + txtField[1]->text() + txtField[2]->text();
+    const QString fault = TagFault(txtField[0]->text());
+    if (!fault.isEmpty()) {
+        Refuse(txtField[0], fault);
+        return;
+    }
+    const QString tag = txtField[0]->text();
+    QString indicators = txtField[1]->text();
+    const QString content = txtField[2]->text();
+    if (IsControlTag(tag)) {
+        if (!indicators.isEmpty()) {
+            Refuse(txtField[1], QStringLiteral("控制字段%1没有指示符。").arg(tag));
+            return;
+        }
+        if (content.isEmpty()) {
+            Refuse(txtField[2], QStringLiteral("请输入字段%1的内容。").arg(tag));
+            return;
+        }
+    } else {
+        const auto isIndicator = [](QChar c) { return c == u' ' || IsTagCharacter(c); };
+        if (!std::all_of(indicators.begin(), indicators.end(), isIndicator)) {
+            Refuse(txtField[1], QStringLiteral("指示符是数字、字母或空格。"));
+            return;
+        }
+        indicators = indicators.leftJustified(2, u' ');
+        if (!content.startsWith(u'$') || content.size() < 2) {
+            Refuse(txtField[2], QStringLiteral("字段内容以子字段标识“$”和子字段代码开始，如“$a”。"));
+            return;
+        }
+    }
+    gFieldAddInput = tag + indicators + content;
     accept();
 }
 
@@ -101,6 +162,10 @@ void frmUnuseMarcField::txtField_Change()
 
 void frmUnuseMarcField::cmdOK_Click()
 {
+    if (const QString fault = TagFault(txtField->text()); !fault.isEmpty()) {
+        Refuse(txtField, fault);
+        return;
+    }
     gFieldTagInput = txtField->text();
     accept();
 }

@@ -15,7 +15,9 @@ class QPushButton;
 extern QString gFieldAddInput; // tag box + indicator box + content box
 extern QString gFieldTagInput;
 
-// "MARC字段增删": tag (3), indicators (2) and content.
+// "MARC字段增删": tag (3), indicators (2) and content. OK refuses, with a word under the box, a tag that
+// is not three digits or letters, indicators other than digits, letters and blanks (a control field takes
+// none) and a data field's content that does not begin with a subfield; indicators left empty are blanks.
 class frmRebuiltMarcAddField : public QDialog
 {
     Q_OBJECT
@@ -35,7 +37,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 };
 
-// "MARC字段": one tag of at most four characters; OK needs three or more.
+// "MARC字段": one tag of at most four characters; OK needs three or more, the first three digits or letters.
 class frmUnuseMarcField : public QDialog
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "core/JobRunMarks.h"
 #include "marc/FieldCursor.h"
+#include "marc/IsoFile.h"
 #include "marc/MarcRecord.h"
 #include "marctools/MarcDataImport.h"
 #include "platform/files/JobLogs.h"
@@ -175,10 +176,34 @@ bool EarlierImport::wasRead(const QString& path) const
 FilePlace EarlierImport::lastPlace(const QString& path) const
 {
     FilePlace last;
-    for (const Stored& s : stored)
-        if (s.place.piece > last.piece && matches(s.path, s.content, path))
-            last = s.place;
+    for (const Stored& s : stored) {
+        if (!matches(s.path, s.content, path))
+            continue;
+        FilePlace place = s.place;
+        // A log of a release that logged a record's line alone: the record the line is that of, counted
+        // in the file, as that release went on after the records up to the line.
+        if (place.piece == 0 && place.line > 0)
+            place.piece = piecesUpToLine(path, place.line);
+        if (place.piece > last.piece)
+            last = place;
+    }
     return last;
+}
+
+int EarlierImport::piecesUpToLine(const QString& path, qint64 line) const
+{
+    const QString key = path + u'\n' + QString::number(line);
+    if (const auto known = m_piecesUpToLine.constFind(key); known != m_piecesUpToLine.cend())
+        return *known;
+    int pieces = 0;
+    IsoFileReader reader(path);
+    QString why;
+    IsoFilePiece piece;
+    if (reader.open(&why))
+        while (reader.next(piece) && piece.line <= line)
+            ++pieces;
+    m_piecesUpToLine.insert(key, pieces);
+    return pieces;
 }
 
 void EarlierImport::forget()
@@ -213,6 +238,12 @@ EarlierImport ParseImportLog(const QByteArray& bytes, int log)
         + QStringLiteral("(\\d+) 第(\\d+)条 第(\\d+)行(?: 摘要([0-9a-f]+))?：(.*)$"));
     static const QRegularExpression resumedLine(
         QStringLiteral("^") + kResumeResumedHead + QStringLiteral("(\\d+)条 第(\\d+)行之后：(.*)$"));
+    // The lines of releases that logged a record by its line alone, without its place among the file's
+    // records ("第<k>条"): the record is found by its line when the log is gone on after (lastPlace).
+    static const QRegularExpression lineOnlyStoredLine(
+        QStringLiteral("^") + kResumeStoredHead + QStringLiteral("(\\d+) 第(\\d+)行：(.*)$"));
+    static const QRegularExpression lineOnlyResumedLine(
+        QStringLiteral("^") + kResumeResumedHead + QStringLiteral("(\\d+)行之后：(.*)$"));
     static const QRegularExpression notStoredLine(
         QStringLiteral("^(?:") + kResumeNotStoredHead + u'|' + kResumeUnconfirmedHead + QStringLiteral(")(\\d+)"));
     static const QRegularExpression savedLine(
@@ -247,6 +278,17 @@ EarlierImport ParseImportLog(const QByteArray& bytes, int log)
             const QString path = r.captured(3);
             earlier.stored.append({ path, FilePlace { r.captured(1).toInt(), r.captured(2).toLongLong() }, QString(),
                 QString(), contents.value(path), log, QString() });
+            files.insert(path, contents.value(path));
+        } else if (const auto o = lineOnlyStoredLine.match(text); o.hasMatch()) {
+            const QString path = o.captured(3);
+            run.lastKey = QStringLiteral("%1 %2").arg(++storedLines).arg(o.captured(1));
+            earlier.stored.append({ path, FilePlace { 0, o.captured(2).toLongLong() }, o.captured(1), QString(),
+                contents.value(path), log, run.lastKey });
+            files.insert(path, contents.value(path));
+        } else if (const auto q = lineOnlyResumedLine.match(text); q.hasMatch()) {
+            const QString path = q.captured(2);
+            earlier.stored.append({ path, FilePlace { 0, q.captured(1).toLongLong() }, QString(), QString(),
+                contents.value(path), log, QString() });
             files.insert(path, contents.value(path));
         } else if (const auto n = notStoredLine.match(text); n.hasMatch()) {
             for (qsizetype i = earlier.stored.size() - 1; i >= 0; --i)

@@ -107,7 +107,7 @@ struct EarlierImport
     // Whether an earlier run read the file, as it now is, to its end.
     bool wasRead(const QString& path) const;
     // The place of the last piece of the file, as it now is, the runs stored (or went on after); piece 0
-    // when none.
+    // when none. A place an older release logged by its line alone is counted in the file.
     FilePlace lastPlace(const QString& path) const;
     // The name under which the earlier runs logged the file, as it now is, when it is another than its
     // own (LoggedPathText form); "" when they logged it under its own name, or not at all.
@@ -124,7 +124,10 @@ struct EarlierImport
 private:
     bool matches(const QString& loggedPath, const QString& content, const QString& path) const;
     bool holds(const QString& path, const QString& content) const;
+    // The records of the file that begin at or before the line (a place logged by its line alone).
+    int piecesUpToLine(const QString& path, qint64 line) const;
     mutable QHash<QString, QString> m_contents; // path → ImportFileContent, read once
+    mutable QHash<QString, int> m_piecesUpToLine; // "path\nline" → pieces, counted once
     QHash<QString, QString> m_runFiles; // LoggedPathText → path, of the run's files
 };
 

@@ -397,7 +397,7 @@ short MarcImportLog::markStored() const
 
 void MarcImportLog::notStored(const QString& recno)
 {
-    line(kNotStoredHead + recno + QStringLiteral("（提交失败，已回滚）"));
+    line(kNotStoredHead + recno + QStringLiteral("（出错，已回滚）"));
     m_unsyncedDenial = true;
 }
 

@@ -4,6 +4,7 @@
 #include "core/LibDb.h"
 #include "core/LoadedRows.h"
 #include "core/LogFile.h"
+#include "core/MessagePrompt.h"
 #include "core/Messages.h"
 #include "core/StoppedJob.h"
 #include "core/WindowHelpers.h"
@@ -59,7 +60,9 @@ void MarcJobRun::begin()
     m_connectionLost = false;
     m_stopWhy.clear();
     m_storageCode = 0;
-    m_total = m_done = m_nothingToDo = m_lostDone = 0;
+    m_total = m_done = m_nothingToDo = m_lostDone = m_unsureDone = m_left = m_counted = 0;
+    m_committed = m_syncedCommitted = 0;
+    m_syncFailed = false;
     m_failedRecords.clear();
     m_unknownRecords.clear();
     m_lastRecno.clear();
@@ -104,15 +107,38 @@ void MarcJobRun::walkRecords(const RecordVisit& visit)
         pageFailed();
         return;
     }
-    if (!toTheEnd || stopped() || m_done >= m_total)
+    if (toTheEnd)
+        selectionWalked();
+}
+
+void MarcJobRun::selectionWalked()
+{
+    if (stopped() || m_done >= m_total)
         return;
+    m_left += m_total - m_done;
     LIB_WriteLogFile(QString(),
         caption()
-            + QStringLiteral("：开始时统计%1条记录，其中有记录在运行中被删除，实际处理%2条").arg(m_total).arg(m_done),
+            + QStringLiteral("：开始时统计%1%2，其中%3%2在运行中已不在所选范围（被删除，或已由另一工作站处理），"
+                             "实际处理%4%2")
+                  .arg(m_counted)
+                  .arg(m_words.unit)
+                  .arg(m_total - m_done)
+                  .arg(m_done),
         0);
     ClearErrorRecord();
     setTotal(m_done);
     showCounters(true);
+}
+
+QString MarcJobRun::leftSelectionText() const
+{
+    return QStringLiteral("%1已做完。开始时统计%2%3%4，其中%5%3在运行中已不在所选范围（被删除，或已由另一工作站处理），"
+                          "不算没有%6。")
+        .arg(caption())
+        .arg(m_counted)
+        .arg(m_words.unit, m_words.noun)
+        .arg(m_left)
+        .arg(m_words.verb);
 }
 
 // The next page of the selection could not be read: the records after it are never tried.
@@ -143,6 +169,7 @@ void MarcJobRun::setTotal(int total)
 void MarcJobRun::startRecords(int total, CounterDisplay display)
 {
     m_display = std::move(display);
+    m_counted = total;
     if (m_progress) {
         m_progress->setMinimum(0);
         m_progress->setValue(0);
@@ -155,7 +182,7 @@ void MarcJobRun::startRecords(int total, CounterDisplay display)
     m_reporterRouted = true;
     // The records' commits reach the disk together, each time the counters show them and at the end,
     // instead of one wait for the disk per record.
-    m_syncedDone = 0;
+    m_syncedCommitted = m_committed;
     m_syncsHeld = gOraDatabase && gOraDatabase->connection().holdCommitSyncs(true);
     showCounters(true);
 }
@@ -183,8 +210,16 @@ bool MarcJobRun::runRecord(const QString& recno, const std::function<short()>& w
         collectReport();
     const bool lostHere = status < 0 && (m_lostInRecord || (gOraDatabase && gOraDatabase->connection().isBroken()));
     m_connectionLost = m_connectionLost || lostHere;
-    if (status > 0)
+    if (status == kLeftSelection) {
+        ++m_left;
+        LIB_WriteLogFile(QString(),
+            caption() + QStringLiteral("：记录") + recno
+                + QStringLiteral("在运行中已不在所选范围（被删除，或已由另一工作站处理），没有") + m_words.verb,
+            0);
+        ClearErrorRecord();
+    } else if (status > 0) {
         ++m_nothingToDo;
+    }
     if (status == kOutcomeUnknown) {
         m_unknownRecords << recno;
         LIB_WriteLogFile(QString(),
@@ -196,6 +231,8 @@ bool MarcJobRun::runRecord(const QString& recno, const std::function<short()>& w
     else
         for (const QString& r : std::as_const(m_reports)) // reported, yet the record went through
             LIB_WriteLogFile(QString(), caption() + QStringLiteral("：记录") + recno + QStringLiteral("：") + r, 0);
+    if (status == 0)
+        ++m_committed;
     ++m_done;
     showCounters(m_done == m_total);
     if (lostHere) {
@@ -243,9 +280,10 @@ QString MarcJobRun::stoppedText() const
 {
     JobTally tally;
     tally.failed = failed();
-    tally.nothingToDo = m_nothingToDo;
+    tally.nothingToDo = m_nothingToDo + m_left;
     tally.unknown = unknown();
-    tally.done = qMax(0, qMin(m_done, m_total) - tally.failed - tally.nothingToDo - tally.unknown);
+    tally.unsure = unsure();
+    tally.done = qMax(0, qMin(m_done, m_total) - tally.failed - tally.nothingToDo - tally.unknown - tally.unsure);
     tally.untried = qMax(0, m_total - m_done);
     return StoppedJobText(
         caption(), m_stopWhy, m_lastRecno.isEmpty() ? QString() : QStringLiteral("记录") + m_lastRecno, tally, m_words);
@@ -257,11 +295,18 @@ int MarcJobRun::finish(const QString& cleanMessage, const QString& failureMessag
     showCounters(true);
     const bool undone = m_done < m_total;
     setIdle();
-    const bool incomplete = failed() > 0 || unknown() > 0 || undone;
+    const bool incomplete = failed() > 0 || unknown() > 0 || unsure() > 0 || undone;
     if (stopped() || undone) {
         if (showStopped)
             ReportStoppedJob(stoppedText());
-    } else if (incomplete && !failureMessage.isEmpty()) {
+        if (m_stopRequested && m_onClose == OnClose::StopsRun && m_window)
+            m_window->close();
+        return failed();
+    }
+    // A whole run says how many of the rows it counted left the selection before their turn.
+    if (m_left > 0 && m_sayLeft)
+        MsgBox(leftSelectionText(), PromptButtons::Ok, PromptIcon::Information, ApplicationTitle());
+    if (incomplete && !failureMessage.isEmpty()) {
         ShowMessage(failureMessage + FailureSummary(m_failedRecords));
     } else if (!incomplete && !cleanMessage.isEmpty()) {
         ShowMessage(cleanMessage);
@@ -326,26 +371,49 @@ void MarcJobRun::logFailure(const QString& recno)
 }
 
 // What the counters or the end are about to say done must be on the disk first. A sync that fails ends
-// the run: the records done since the last one that succeeded count as failed.
+// the run: the records done since the last one that succeeded are unsure, never failed (their commits
+// came back, and the system may have kept their pages or not). The connection takes no wait for the
+// disk as a success after a failed one, so every later sync fails too, and nothing is counted twice.
 bool MarcJobRun::syncRecords(bool release)
 {
     if (!m_syncsHeld)
-        return true;
+        return !m_syncFailed;
     db::Connection* conn = gOraDatabase ? &gOraDatabase->connection() : nullptr;
     const bool synced = !conn || (release ? conn->holdCommitSyncs(false) : conn->syncCommitted());
     if (release)
         m_syncsHeld = false;
+    if (m_syncFailed)
+        return false; // said once
     if (synced) {
-        m_syncedDone = m_done;
+        m_syncedCommitted = m_committed;
         return true;
     }
-    const int unsure = m_done - m_syncedDone;
-    m_syncedDone = m_done;
+    m_syncFailed = true;
+    // The records whose commits came back since the last sync that came: a record that failed or had
+    // nothing to do committed nothing.
+    const int unsure = m_committed - m_syncedCommitted;
+    m_syncedCommitted = m_committed;
+    const int code = db::oraCodeOf(conn->lastError());
     if (m_stopWhy.isEmpty())
-        m_stopWhy = DatabaseFaultText(db::oraCodeOf(conn->lastError()));
-    m_lostDone += unsure;
+        m_stopWhy = DatabaseFaultText(code);
+    // Every write after it is refused the same way; the box names the disk's reason, once.
+    if (m_storageCode == 0 && db::isStorageError(code)) {
+        m_storageCode = code;
+        const bool busy = m_running;
+        if (busy)
+            RestoreDefaultCursor();
+        ShowMessage(StorageFaultMessage(code, conn->lastError(), false));
+        if (busy)
+            SetWaitCursor();
+    }
+    m_unsureDone += unsure;
     LIB_WriteLogFile(QString(),
-        caption() + QStringLiteral("：最后%1条记录没能写到磁盘上（%2）").arg(unsure).arg(conn->lastError()), 0);
+        caption()
+            + (unsure > 0 ? QStringLiteral("：最后%1条记录已提交，数据库没能把它们写到磁盘上，是否处理不明（%2）")
+                                .arg(unsure)
+                                .arg(conn->lastError())
+                          : QStringLiteral("：数据库没能写到磁盘上（%1）").arg(conn->lastError())),
+        0);
     ClearErrorRecord();
     return false;
 }

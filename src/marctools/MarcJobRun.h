@@ -76,17 +76,24 @@ public:
     // A page that cannot be read stops the run (a lost connection is offered a reconnect).
     using RecordVisit = std::function<bool(const QString& recno, const ResultShape& page, int row)>;
     void walkRecords(const RecordVisit& visit);
+    // The walk of the selection met its last row: the rows counted and not met left the selection
+    // meanwhile (deleted, or done by another workstation), and are no rows left undone; the total becomes
+    // the rows met. walkRecords calls it; a job that walks its rows itself calls it (JobRows::walkedAll).
+    void selectionWalked();
     // The records begin: the progress bar's maximum, the engine's reports routed to the run.
     void startRecords(int total, CounterDisplay display = {});
     // Works on one record. work returns 0 when the record was done, 1 when there was nothing to do for
     // it, -1 when it failed (its reasons reported). Returns false once the run is to stop (asked to, or
     // a record lost the connection); work that must still be tried after that (a counter to raise
-    // once reconnected) may still be given.
+    // once reconnected) may still be given. work may also return kLeftSelection or kOutcomeUnknown.
     bool runRecord(const QString& recno, const std::function<short()>& work);
     // What work returns when the record's commit was sent and its answer lost (the connection cut after
     // the server may have committed): the record is neither done nor failed, its outcome unknown until the
     // run's mark in the database settles it (JobRunMarks.h). The run stops as on a lost connection.
     static constexpr short kOutcomeUnknown = -2;
+    // What work returns for a row that was no longer in the selection at its turn (deleted, or done by
+    // another workstation meanwhile): neither done nor failed, counted among the rows that left.
+    static constexpr short kLeftSelection = kRowLeftSelection;
     // How the end of a stopped run names what the job does ("导出"); "处理" by default.
     void setWords(const JobWords& words) { m_words = words; }
     // Records counted done whose output was lost afterwards (their lines in a write that failed): they
@@ -98,12 +105,13 @@ public:
     // Back to idle. A run that stopped before its end says so (stoppedText), unless the job says it
     // itself (showStopped false); a run that ended with failed records shows the failure message (a
     // code taking the count and the numbers, EBM010 by default; none when it is empty, for jobs whose
-    // failures go to the log only), else cleanMessage when one is given. Returns the failed count.
+    // failures go to the log only), else cleanMessage when one is given; before them, a whole run whose
+    // rows left the selection meanwhile says how many (leftSelectionText). Returns the failed count.
     int finish(const QString& cleanMessage = QString(), const QString& failureMessage = QStringLiteral("EBM010"),
         bool showStopped = true);
     // Waits until the records done so far are on the disk: a job's log says its run finished only after
-    // it. False when the sync failed: the run has stopped, and its records since the last sync count as
-    // failed.
+    // it. False when the sync failed: the run has stopped, and its records since the last sync that
+    // came are unsure (unsure()).
     bool syncDone() { return syncRecords(false); }
 
     bool isRunning() const { return m_running; }
@@ -112,8 +120,20 @@ public:
     int failed() const { return int(m_failedRecords.size()) + m_lostDone; }
     // Records whose work gave kOutcomeUnknown.
     int unknown() const { return int(m_unknownRecords.size()); }
+    // Records whose commits came back and which a failed wait for the disk left unsure afterwards: the
+    // system may have dropped their pages. Neither done nor failed (each was its own record's success,
+    // and is never read as the failure of the record in hand): the run's mark settles them. The end
+    // counts them with the records whose outcome is unknown.
+    int unsure() const { return m_unsureDone; }
     // Records that were looked at with nothing to do for them (work gave 1).
     int nothingToDo() const { return m_nothingToDo; }
+    // Rows counted that left the selection before their turn, met (kLeftSelection) or never met.
+    int leftSelection() const { return m_left; }
+    // What the end of a whole run says of them.
+    QString leftSelectionText() const;
+    // Whether finish says it in a box of its own (true by default): false for a job whose own end box says
+    // it.
+    void setSaysLeft(bool says) { m_sayLeft = says; }
     // The run ended before its end: the connection was lost, the database's storage failed, the
     // window was closed or the job stopped it.
     bool stopped() const { return !m_stopWhy.isEmpty(); }
@@ -173,9 +193,15 @@ private:
     int m_total = 0;
     int m_done = 0;
     int m_nothingToDo = 0;
+    int m_left = 0; // rows that left the selection before their turn
+    int m_counted = 0; // the rows the selection counted at the start
+    bool m_sayLeft = true;
     int m_lostDone = 0; // records counted done and lost afterwards
+    int m_unsureDone = 0; // records counted done that a failed wait for the disk left unsure
     bool m_syncsHeld = false; // the records' commits are synced together (Connection::holdCommitSyncs)
-    int m_syncedDone = 0; // records done when the commits were last synced
+    bool m_syncFailed = false; // a sync of the run failed: the records since are unsure, said once
+    int m_committed = 0; // records done with a commit (work gave 0)
+    int m_syncedCommitted = 0; // of them, those on the disk when the commits were last synced
     JobWords m_words;
     QString m_lastRecno;
     QStringList m_reports; // what was reported for the record in hand

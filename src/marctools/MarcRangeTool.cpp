@@ -177,6 +177,13 @@ void MarcRangeTool::runOverSelection(const QString& question,
             m_run->stop(QStringLiteral("日志不能写入：") + account->fault());
             return false;
         }
+        if (account && !account->diskFault().isEmpty()) {
+            // The run's own sync fails the same way (the connection trusts no later wait for the disk),
+            // and says so with the records it leaves unsure.
+            if (m_run->syncDone())
+                m_run->stop(account->diskFault());
+            return false;
+        }
         return goesOn;
     });
     if (account) {

@@ -234,6 +234,7 @@ bool RecordJobAccount::open(const EarlierRecordJob& earlier, bool goOn, QString*
     m_ahead.restart();
     m_marked = false;
     m_markKept = false;
+    m_diskFault.clear();
     write(m_job, false);
     write(kChangeHead + m_change, false);
     write(kMarksHead + m_log.runId(), false);
@@ -331,10 +332,23 @@ short RecordJobAccount::ended(const QString& recno, short status)
     // The run's mark came back committed with the record; a bulk job's commits reach the disk later (their
     // syncs held), so the database waits for the disk once before the log names a slice, or this record
     // done, on the strength of that mark.
-    if (status == 0 && marked && !m_markKept)
+    if (status == 0 && marked && !m_markKept) {
         m_markKept = !gOraDatabase || gOraDatabase->connection().syncCommitted();
+        // The system may have dropped the pages of the commits so far, mark included, and the connection
+        // takes no later wait for the disk as kept: the run stops (diskFailed), its account and mark
+        // stay, and the mark tells the next run which of the records named were changed.
+        if (!m_markKept) {
+            m_diskFault = gOraDatabase->connection().lastError();
+            write(QStringLiteral("记录号%1已提交，数据库没能写到磁盘上，是否改动不明：下次运行时按提交标记核对")
+                      .arg(recno),
+                false);
+            return status;
+        }
+    }
     if (status == 0)
         write(kDoneHead + recno, false);
+    else if (status == MarcJobRun::kLeftSelection)
+        write(kRolledBackHead + recno + QStringLiteral("（已被删除）"), true);
     else if (status > 0)
         write(kDoneHead + recno + kHeldAlready, false);
     else // a record named before the mark is done unless this line says otherwise, whatever power cut comes
@@ -344,7 +358,7 @@ short RecordJobAccount::ended(const QString& recno, short status)
 
 bool RecordJobAccount::finish()
 {
-    if (!m_fault.isEmpty()) {
+    if (!m_fault.isEmpty() || !m_diskFault.isEmpty()) {
         m_log.close();
         return false;
     }

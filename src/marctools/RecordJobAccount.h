@@ -118,6 +118,10 @@ public:
     // The run stopped before its end: the log stays marked for the next run.
     void close();
 
+    // The database's wait for the disk after the run's first commit failed (ended): the run stops, and
+    // its account and mark stay for the next run. The connection's error, with the disk's reason; "" when
+    // none failed.
+    const QString& diskFault() const { return m_diskFault; }
     bool written() const { return m_fault.isEmpty(); }
     const QString& fault() const { return m_fault; }
     QString path() const;
@@ -131,6 +135,7 @@ private:
     QString m_change;
     JobLog m_log;
     QString m_fault;
+    QString m_diskFault;
     // The records named ahead and not yet come to their commit, in order, each with its key.
     NamedSlice<QString> m_ahead;
     bool m_marked = false; // the run has written its mark, in a transaction

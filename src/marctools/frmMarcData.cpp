@@ -269,7 +269,9 @@ void frmMarcData::cmdImport_Click()
         m_stop.where = QStringLiteral("（写到磁盘时）");
         m_stop.why = m_run->stopReason();
     }
-    m_stop.tally.done = m_saved;
+    // Stored records a failed wait for the disk left unsure are neither stored for certain nor failed.
+    m_stop.tally.unsure = m_run->unsure();
+    m_stop.tally.done = m_saved - m_stop.tally.unsure;
     m_stop.tally.failed = m_failed;
     m_stop.tally.unknown = m_unknown;
     const QString end = ImportEndMessage(windowTitle(), log, m_failed > 0 || m_run->failed() > 0, m_stop);

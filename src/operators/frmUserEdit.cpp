@@ -12,6 +12,7 @@
 #include "platform/widgets/BrowseMode.h"
 #include "platform/widgets/ButtonKeys.h"
 #include "platform/widgets/ElidedEntryTips.h"
+#include "platform/widgets/EmptyListWord.h"
 #include "platform/widgets/LibText.h"
 #include "platform/widgets/TabKeys.h"
 #include "shell/OperatorLogin.h"
@@ -111,6 +112,8 @@ void frmUserEdit::createControls()
         QStringLiteral("用户可处理的馆藏地："), lstCompLoca, cmdSelectAll2, cmdUnSelectAll2, QStringLiteral("2")));
     lstCompLogin->setObjectName(QStringLiteral("lstCompLogin"));
     lstCompLoca->setObjectName(QStringLiteral("lstCompLoca"));
+    SayWhenEmpty(lstCompLogin, QStringLiteral("还没有工作站：请先在“计算机管理”中登记工作站。"));
+    SayWhenEmpty(lstCompLoca, QStringLiteral("还没有馆藏地：请先在“馆藏地管理”中新增馆藏地。"));
     // Workstation entries line up by their padded names.
     lstCompLogin->setFont(QFont(QStringLiteral("monospace")));
 

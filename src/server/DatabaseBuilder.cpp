@@ -42,10 +42,9 @@ QVector<SeedBlock> seedBlocks()
 // Who a session of the shared server is, as "program (address)". A role that is neither a superuser nor
 // holds pg_read_all_stats sees another role's session with its address, state and start left empty:
 // then it is named by the role it runs as, which every role may see.
-const char* const kSessionWho
-    = "COALESCE(NULLIF(a.application_name, ''), '?'), "
-      "CASE WHEN a.backend_type IS NULL THEN '数据库用户 ' || COALESCE(a.usename::text, '?') "
-      "ELSE COALESCE(host(a.client_addr), 'local') END";
+const char* const kSessionWho = "COALESCE(NULLIF(a.application_name, ''), '?'), "
+                                "CASE WHEN a.backend_type IS NULL THEN '数据库用户 ' || COALESCE(a.usename::text, '?') "
+                                "ELSE COALESCE(host(a.client_addr), 'local') END";
 
 // The other sessions of this database of the shared server, as "program (address)": every client's,
 // whatever its role. A session the role may not look into is counted too (its kind is hidden, and only a
@@ -246,6 +245,9 @@ const UpgradeStep kUpgradeSteps[] = {
     // A run's mark names the role that wrote it (run_role): on the shared server a workstation's role
     // reads and changes only its own marks (the server's functions text turns the row security on).
     { 8, [](db::Connection& conn, const SchemaOptions&) { return addRunRole(conn); } },
+    // The import wizard keeps where each record it stored came from (marc_origin): the schema's text creates
+    // the table.
+    { 9, [](db::Connection&, const SchemaOptions&) { return true; } },
 };
 
 // Tables that every database of the system has held since its first version: a database without a
@@ -471,10 +473,11 @@ bool sessionViewsOutdated(db::Connection& conn, bool* outdated)
 bool requireOwnerForUpgrade(db::Connection& conn, const QString& schema, const QString& change)
 {
     db::RowSet rs;
-    if (!conn.query(QStringLiteral("SELECT pg_catalog.pg_get_userbyid(c.relowner), "
-                                   "pg_catalog.pg_has_role(c.relowner, 'USAGE'), current_user "
-                                   "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                   "WHERE n.nspname = ? AND c.relname = 'sys_comm_para'"),
+    if (!conn.query(
+            QStringLiteral("SELECT pg_catalog.pg_get_userbyid(c.relowner), "
+                           "pg_catalog.pg_has_role(c.relowner, 'USAGE'), current_user "
+                           "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                           "WHERE n.nspname = ? AND c.relname = 'sys_comm_para'"),
             rs, { schema }))
         return false;
     if (rs.rows.isEmpty() || rs.rows[0].value(1).toBool())
@@ -534,8 +537,7 @@ bool build(db::Connection& conn, const SchemaOptions& asked, BuildReport* report
     const bool builtBefore = state.kind == DatabaseKind::System && state.outsideSchema.isEmpty();
     const QString upgradeText
         = QStringLiteral("数据库要从版本 %1 升级到版本 %2").arg(state.version).arg(SchemaVersion());
-    if (pg && state.kind == DatabaseKind::System
-        && (!state.outsideSchema.isEmpty() || state.version < SchemaVersion())
+    if (pg && state.kind == DatabaseKind::System && (!state.outsideSchema.isEmpty() || state.version < SchemaVersion())
         && !requireOwnerForUpgrade(
             conn, state.outsideSchema.isEmpty() ? systemSchema(conn) : state.outsideSchema, upgradeText))
         return false;
@@ -558,8 +560,7 @@ bool build(db::Connection& conn, const SchemaOptions& asked, BuildReport* report
         || !missingTables(before, options).isEmpty() || outdatedViews;
     if (pg && changes && state.kind == DatabaseKind::System
         && !requireOwnerForUpgrade(conn, systemSchema(conn),
-            state.version < SchemaVersion() ? upgradeText
-                                            : QStringLiteral("数据库缺少这个版本的表或视图，要补上")))
+            state.version < SchemaVersion() ? upgradeText : QStringLiteral("数据库缺少这个版本的表或视图，要补上")))
         return false;
     if (changes && !upgrade(conn, state, options))
         return false;

@@ -1,5 +1,7 @@
 #include "shell/MainWindowTables.h"
 
+#include "shell/WindowRegistry.h"
+
 #include <algorithm>
 
 namespace {
@@ -26,63 +28,53 @@ QChar toolNodeLetter(int group)
     }
 }
 
-// A module node without tabs.
-void addModule(QList<NavigationNode>& nodes, const char* nodeKey, const QString& caption, const char* moduleKey)
+QStringList texts(std::initializer_list<const char*> names)
 {
-    nodes.append(
-        { QString::fromLatin1(nodeKey), caption, QString(), MainCommand::module(QString::fromLatin1(moduleKey)), {} });
+    QStringList list;
+    for (const char* name : names)
+        list.append(QString::fromUtf8(name));
+    return list;
 }
 
-// A module node and its tab nodes "<letter>1" ... under it.
-void addModuleWithTabs(QList<NavigationNode>& nodes, const QString& nodeKey, const QString& caption,
-    const QString& moduleKey, QChar letter, const QStringList& tabCaptions)
+const QString kSystem = QStringLiteral("System");
+const QString kCircle = QStringLiteral("Circle");
+
+// The prefix of a group's node and menu keys, and its number in the menu's tab and separator keys.
+QString groupKeyPrefix(const QString& groupKey)
 {
-    nodes.append({ nodeKey, caption, QString(), MainCommand::module(moduleKey), {} });
-    for (int i = 0; i < tabCaptions.size(); ++i)
-        nodes.append({ letter + QString::number(i + 1), tabCaptions[i], nodeKey, MainCommand::tab(moduleKey, i), {} });
+    return groupKey == kCircle ? QStringLiteral("Circulate") : groupKey;
 }
 
-QList<NavigationNode> baseSetNodes()
+int groupNumber(const QString& groupKey)
+{
+    return groupKey == kCircle ? 2 : 1;
+}
+
+// The letter of a module's tabs: L, V, T for the modules with tabs of its group in their order.
+QChar tabLetter(const ModuleOpener& module)
+{
+    static const QString letters = QStringLiteral("LVT");
+    int before = 0;
+    for (const ModuleOpener& other : ModuleOpeners()) {
+        if (other.moduleKey == module.moduleKey)
+            break;
+        if (other.groupKey == module.groupKey && !other.tabCaptions.isEmpty())
+            ++before;
+    }
+    return before < letters.size() ? letters[before] : QChar(u'?');
+}
+
+// A group's tree: each of its modules, with a node under it for each of its tabs.
+QList<NavigationNode> moduleNodes(const QString& groupKey)
 {
     QList<NavigationNode> nodes;
-    addModule(nodes, "SystemBaseParam", QStringLiteral("系统基本参数"), "BaseParam");
-    addModuleWithTabs(nodes, QStringLiteral("SystemBaseCode"), QStringLiteral("系统基本代码管理"),
-        QStringLiteral("BaseCode"), u'L',
-        { QStringLiteral("文献类型代码"), QStringLiteral("分类法代码"), QStringLiteral("载体代码"),
-            QStringLiteral("国家及地区代码"), QStringLiteral("语种代码"), QStringLiteral("货币代码"),
-            QStringLiteral("分类种次号分组") });
-    addModule(nodes, "SystemLocation", QStringLiteral("馆藏地管理"), "Location");
-    addModule(nodes, "SystemCampus", QStringLiteral("校区管理"), "Campus");
-    addModuleWithTabs(nodes, QStringLiteral("SystemLocationSort"), QStringLiteral("业务馆藏地调整"),
-        QStringLiteral("LocationSort"), u'V',
-        { QStringLiteral("采访"), QStringLiteral("编目"), QStringLiteral("典藏"), QStringLiteral("流通"),
-            QStringLiteral("期刊"), QStringLiteral("OPAC") });
-    addModule(nodes, "SystemComputer", QStringLiteral("计算机管理"), "Computer");
-    addModule(nodes, "SystemUser", QStringLiteral("用户管理"), "User");
-    addModuleWithTabs(nodes, QStringLiteral("SystemMarcIndex"), QStringLiteral("MARC索引管理"),
-        QStringLiteral("MarcIndex"), u'T',
-        { QStringLiteral("MARC索引"), QStringLiteral("MARC行列显示"), QStringLiteral("缩略索引"),
-            QStringLiteral("MARC简表") });
-    addModule(nodes, "SystemPress", QStringLiteral("出版社管理"), "Press");
-    addModule(nodes, "SystemWord", QStringLiteral("拼音词表管理"), "Word");
-    addModule(nodes, "SystemNewBook", QStringLiteral("新书分类模板管理"), "NewBook");
-    return nodes;
-}
-
-QList<NavigationNode> recycleParamNodes()
-{
-    QList<NavigationNode> nodes;
-    addModuleWithTabs(nodes, QStringLiteral("CirculateCircBase"), QStringLiteral("流通基本代码管理"),
-        QStringLiteral("CircBase"), u'L',
-        { QStringLiteral("借阅等级代码"), QStringLiteral("违章类型代码"), QStringLiteral("流通类型代码"),
-            QStringLiteral("流通类型区间分布"), QStringLiteral("系别代码"), QStringLiteral("限制类型代码") });
-    addModule(nodes, "CirculateReaderType", QStringLiteral("读者类型管理"), "ReaderType");
-    addModule(nodes, "CirculateRuleEdit", QStringLiteral("借阅规则管理"), "RuleEdit");
-    addModule(nodes, "CirculateRule", QStringLiteral("规则组合管理"), "Rule");
-    addModule(nodes, "CirculateGroupRule", QStringLiteral("虚拟分馆规则管理"), "GroupRule");
-    addModuleWithTabs(nodes, QStringLiteral("CirculateOpenClose"), QStringLiteral("开放时间及闭馆日"),
-        QStringLiteral("OpenClose"), u'V', { QStringLiteral("开放时间"), QStringLiteral("闭馆日") });
-    addModule(nodes, "CirculateCurrent", QStringLiteral("通用借书证参数"), "Current");
+    for (const ModuleOpener& module : ModulesOfGroup(groupKey)) {
+        const QString nodeKey = ModuleNodeKey(module);
+        nodes.append({ nodeKey, module.caption, QString(), MainCommand::module(module.moduleKey), {} });
+        for (int i = 0; i < module.tabCaptions.size(); ++i)
+            nodes.append({ ModuleTabNodeKey(module, i), module.tabCaptions[i], nodeKey,
+                MainCommand::tab(module.moduleKey, i), {} });
+    }
     return nodes;
 }
 
@@ -124,25 +116,83 @@ MainCommand MainCommand::tool(const QString& toolKey)
 
 const QList<ModuleOpener>& ModuleOpeners()
 {
+    const QStringList saveCancel = texts({ "Save", "Cancel" });
+    const QStringList newDeleteSaveCancel = texts({ "New", "Delete", "Save", "Cancel" });
+    const QStringList newModifyDelete = texts({ "New", "Modify", "Delete" });
+    const QStringList newModifyDeletePrint = texts({ "New", "Modify", "Delete", "Print" });
+    // The operators' module shows Delete too: its window enables and carries out Delete like Copy
+    // and Modify.
+    const QStringList newCopyModifyDeletePrint = texts({ "New", "Copy", "Modify", "Delete", "Print" });
     static const QList<ModuleOpener> openers = {
-        { QStringLiteral("BaseParam"), QStringLiteral("6002") },
-        { QStringLiteral("BaseCode"), kRightCodes },
-        { QStringLiteral("Location"), kRightCodes },
-        { QStringLiteral("Campus"), kRightCodes },
-        { QStringLiteral("LocationSort"), kRightCodes },
-        { QStringLiteral("Computer"), QStringLiteral("6008") },
-        { QStringLiteral("User"), QStringLiteral("6007") },
-        { QStringLiteral("MarcIndex"), QStringLiteral("6003") },
-        { QStringLiteral("Press"), kRightCodes },
-        { QStringLiteral("Word"), kRightCodes },
-        { QStringLiteral("NewBook"), kRightCodes },
-        { QStringLiteral("CircBase"), kRightCodes },
-        { QStringLiteral("ReaderType"), kRightCodes },
-        { QStringLiteral("RuleEdit"), kRightCodes },
-        { QStringLiteral("Rule"), kRightCodes },
-        { QStringLiteral("GroupRule"), kRightCodes },
-        { QStringLiteral("OpenClose"), kRightCodes },
-        { QStringLiteral("Current"), kRightCodes },
+        { kSystem, QStringLiteral("BaseParam"), QStringLiteral("系统基本参数"), QStringLiteral("6002"), saveCancel,
+            {} },
+        { kSystem, QStringLiteral("BaseCode"), QStringLiteral("系统基本代码管理"), kRightCodes, newDeleteSaveCancel,
+            texts({ "文献类型代码", "分类法代码", "载体代码", "国家及地区代码", "语种代码", "货币代码",
+                "分类种次号分组" }) },
+        { .groupKey = kSystem,
+            .moduleKey = QStringLiteral("Location"),
+            .caption = QStringLiteral("馆藏地管理"),
+            .right = kRightCodes,
+            .buttons = texts({ "New", "Modify", "Delete", "Save", "Cancel", "Print" }),
+            .separatorBefore = true },
+        { kSystem, QStringLiteral("Campus"), QStringLiteral("校区管理"), kRightCodes, newModifyDelete, {} },
+        { .groupKey = kSystem,
+            .moduleKey = QStringLiteral("LocationSort"),
+            .caption = QStringLiteral("业务馆藏地调整"),
+            .right = kRightCodes,
+            .buttons = saveCancel,
+            .tabCaptions = texts({ "采访", "编目", "典藏", "流通", "期刊", "OPAC" }),
+            .tabsCallHandler = false },
+        { .groupKey = kSystem,
+            .moduleKey = QStringLiteral("Computer"),
+            .caption = QStringLiteral("计算机管理"),
+            .right = QStringLiteral("6008"),
+            .buttons = newModifyDeletePrint,
+            .separatorBefore = true },
+        { kSystem, QStringLiteral("User"), QStringLiteral("用户管理"), QStringLiteral("6007"), newCopyModifyDeletePrint,
+            {} },
+        { .groupKey = kSystem,
+            .moduleKey = QStringLiteral("MarcIndex"),
+            .caption = QStringLiteral("MARC索引管理"),
+            .right = QStringLiteral("6003"),
+            .buttons = newDeleteSaveCancel,
+            .tabCaptions = texts({ "MARC索引", "MARC行列显示", "缩略索引", "MARC简表" }),
+            .separatorBefore = true },
+        { .groupKey = kSystem,
+            .moduleKey = QStringLiteral("Press"),
+            .caption = QStringLiteral("出版社管理"),
+            .right = kRightCodes,
+            .buttons = texts({ "New", "Modify", "Delete", "Search" }),
+            .search = QuickSearch::Publisher },
+        { .groupKey = kSystem,
+            .moduleKey = QStringLiteral("Word"),
+            .caption = QStringLiteral("拼音词表管理"),
+            .right = kRightCodes,
+            .buttons = texts({ "New", "Modify", "Delete", "Search" }),
+            .search = QuickSearch::Word },
+        { kSystem, QStringLiteral("NewBook"), QStringLiteral("新书分类模板管理"), kRightCodes, newModifyDelete, {} },
+        { kCircle, QStringLiteral("CircBase"), QStringLiteral("流通基本代码管理"), kRightCodes, newDeleteSaveCancel,
+            texts({ "借阅等级代码", "违章类型代码", "流通类型代码", "流通类型区间分布", "系别代码", "限制类型代码" }) },
+        { .groupKey = kCircle,
+            .moduleKey = QStringLiteral("ReaderType"),
+            .caption = QStringLiteral("读者类型管理"),
+            .right = kRightCodes,
+            .buttons = newModifyDeletePrint,
+            .separatorBefore = true },
+        { kCircle, QStringLiteral("RuleEdit"), QStringLiteral("借阅规则管理"), kRightCodes, newCopyModifyDeletePrint,
+            {} },
+        { kCircle, QStringLiteral("Rule"), QStringLiteral("规则组合管理"), kRightCodes,
+            texts({ "New", "Modify", "Delete", "Print", "Up", "Down" }), {} },
+        { kCircle, QStringLiteral("GroupRule"), QStringLiteral("虚拟分馆规则管理"), kRightCodes, newModifyDeletePrint,
+            {} },
+        { kCircle, QStringLiteral("OpenClose"), QStringLiteral("开放时间及闭馆日"), kRightCodes,
+            texts({ "New", "Modify", "Delete", "Save", "Cancel" }), texts({ "开放时间", "闭馆日" }) },
+        { .groupKey = kCircle,
+            .moduleKey = QStringLiteral("Current"),
+            .caption = QStringLiteral("通用借书证参数"),
+            .right = kRightCodes,
+            .buttons = saveCancel,
+            .separatorBefore = true },
     };
     return openers;
 }
@@ -152,16 +202,55 @@ const ModuleOpener* FindModuleOpener(const QString& moduleKey)
     return findIn(ModuleOpeners(), [&](const ModuleOpener& o) { return o.moduleKey == moduleKey; });
 }
 
-const ModuleTabs* FindModuleTabs(const QString& moduleKey)
+QList<ModuleOpener> ModulesOfGroup(const QString& groupKey)
 {
-    static const QList<ModuleTabs> tabs = {
-        { QStringLiteral("BaseCode"), 7, true },
-        { QStringLiteral("LocationSort"), 6, false },
-        { QStringLiteral("MarcIndex"), 4, true },
-        { QStringLiteral("CircBase"), 6, true },
-        { QStringLiteral("OpenClose"), 2, true },
-    };
-    return findIn(tabs, [&](const ModuleTabs& t) { return t.moduleKey == moduleKey; });
+    QList<ModuleOpener> modules;
+    for (const ModuleOpener& module : ModuleOpeners())
+        if (module.groupKey == groupKey)
+            modules.append(module);
+    return modules;
+}
+
+QString ModuleNodeKey(const ModuleOpener& module)
+{
+    return groupKeyPrefix(module.groupKey) + module.moduleKey;
+}
+
+QString ModuleMenuKey(const ModuleOpener& module)
+{
+    return QStringLiteral("mnu") + ModuleNodeKey(module);
+}
+
+QString GroupMenuKey(const QString& groupKey)
+{
+    return QStringLiteral("mnu") + groupKeyPrefix(groupKey);
+}
+
+QString ModuleTabNodeKey(const ModuleOpener& module, int tab)
+{
+    return tabLetter(module) + QString::number(tab + 1);
+}
+
+QString ModuleTabMenuKey(const ModuleOpener& module, int tab)
+{
+    return tabLetter(module) + QString::number(groupNumber(module.groupKey)) + QString::number(tab + 1);
+}
+
+QString GroupSeparatorKey(const QString& groupKey, int count)
+{
+    return QStringLiteral("mnuBar%1%2").arg(groupNumber(groupKey)).arg(count);
+}
+
+QStringList ModuleWindowMismatches()
+{
+    QStringList mismatches;
+    for (const ModuleOpener& module : ModuleOpeners())
+        if (!IsModuleWindowRegistered(module.moduleKey))
+            mismatches << QStringLiteral("模块 %1 没有登记窗口").arg(module.moduleKey);
+    for (const QString& key : RegisteredModuleKeys())
+        if (!FindModuleOpener(key))
+            mismatches << QStringLiteral("窗口 %1 不在模块表中").arg(key);
+    return mismatches;
 }
 
 const QList<ToolGroup>& ToolGroups()
@@ -239,10 +328,8 @@ const QList<NavigationGroup>& NavigationGroups()
 
 QList<NavigationNode> NavigationNodes(const QString& groupKey)
 {
-    if (groupKey == QLatin1String("System"))
-        return baseSetNodes();
-    if (groupKey == QLatin1String("Circle"))
-        return recycleParamNodes();
+    if (groupKey == kSystem || groupKey == kCircle)
+        return moduleNodes(groupKey);
     if (groupKey == QLatin1String("Tool"))
         return toolNodes();
     return {};

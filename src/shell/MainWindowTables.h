@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // What the main window offers and under which keys: its module openers, the tabs the menu and the
 // side bar select, its tool groups and tool launchers, and the side bar's groups and trees. Plain
@@ -29,24 +30,51 @@ struct MainCommand
     bool operator==(const MainCommand&) const = default;
 };
 
-// The module windows the main window opens, with the right each opener checks.
+// The quick-search boxes a module shows in the Standard toolbar's holder.
+enum class QuickSearch
+{
+    None,
+    Publisher, // cmbSearchPress and txtInputPress
+    Word, // lblWord and txtInputWord
+};
+
+// The module windows the main window opens: one row a window is added to. The side bar's nodes, the
+// main menu's commands and their keys, the tabs they select and the Standard toolbar's buttons are
+// all read from it; the window itself is registered by its folder (RegisterModuleWindow), and
+// ModuleWindowMismatches() names a row without a registered window or a window without a row, which
+// the program refuses to start with.
 struct ModuleOpener
 {
+    QString groupKey; // the side bar's group ("System", "Circle"), whose menu lists it as well
     QString moduleKey;
-    QString right;
+    QString caption; // of its menu command and its side-bar node
+    QString right; // the right code the opener checks
+    QStringList buttons; // the Standard toolbar's buttons it uses (see ModuleButtons.h)
+    QStringList tabCaptions; // the tabs the menu and the side bar select, in the window's order
+    bool tabsCallHandler = true; // whether the window's tab-change handler runs after a tab is selected
+    bool separatorBefore = false; // the menu draws a line before its command
+    QuickSearch search = QuickSearch::None;
 };
-const QList<ModuleOpener>& ModuleOpeners();
+const QList<ModuleOpener>& ModuleOpeners(); // in the order of the menus and the side bar
 const ModuleOpener* FindModuleOpener(const QString& moduleKey); // nullptr for an unknown key
+QList<ModuleOpener> ModulesOfGroup(const QString& groupKey);
 
-// The modules whose tabs the menu and the side bar select: how many tabs, and whether the window's
-// tab-change handler runs after a tab is selected (the location-order window has none).
-struct ModuleTabs
-{
-    QString moduleKey;
-    int count;
-    bool callsHandler;
-};
-const ModuleTabs* FindModuleTabs(const QString& moduleKey);
+// The keys read from a row. Its side-bar node is the group's prefix and the module key
+// ("SystemBaseCode", "CirculateCircBase"), its menu command "mnu" and the node key, in the group's
+// menu "mnuSystem" or "mnuCirculate". The modules with tabs of a group take the letters L, V and T in
+// their order: the side bar names a tab by its letter and position from 1 ("L3"), the menu by its
+// letter, the group's number (1, 2) and the position ("L13": the third tab of the base codes).
+QString ModuleNodeKey(const ModuleOpener& module);
+QString ModuleMenuKey(const ModuleOpener& module);
+QString GroupMenuKey(const QString& groupKey);
+QString ModuleTabNodeKey(const ModuleOpener& module, int tab); // tab from 0
+QString ModuleTabMenuKey(const ModuleOpener& module, int tab);
+// "mnuBar" with the group's number and a count from 1: the menu's separators.
+QString GroupSeparatorKey(const QString& groupKey, int count);
+
+// What the table and the registered windows disagree on, one line each: a row without a window
+// registered under its key, a window registered under a key without a row. Empty when they agree.
+QStringList ModuleWindowMismatches();
 
 // The three tool groups: 1 MARC tools, 2 maintenance tools, 3 other tools. The caption names the
 // group in the side bar and titles the tool panel that shows it.

@@ -52,6 +52,15 @@ LoginCheckResult checkOperator(const QString& typedId, const QString& typedPassw
         return refuse(QStringLiteral("ECM500"), LoginField::OperatorId);
     if (worker.text(1, 0) == QLatin1String("0"))
         return refuse(QStringLiteral("ECM501"), LoginField::OperatorId);
+    if (IsDamagedPasswordHash(worker.text(0, 0)))
+        return refuse(DamagedPasswordHashMessage(id), LoginField::Password);
+    if (!IsPasswordHash(worker.text(0, 0))) {
+        const short accepted = PlainPasswordsAccepted();
+        if (accepted < 0)
+            return {};
+        if (accepted == 0)
+            return refuse(PlainPasswordRefusedMessage(id), LoginField::Password);
+    }
     if (!PasswordMatches(typedPassword, worker.text(0, 0)))
         return refuse(QStringLiteral("ECM502"), LoginField::Password);
 
@@ -122,6 +131,39 @@ QString OperatorIdOf(const QString& typedId)
     return typedId.trimmed().toUpper();
 }
 
+QString DamagedPasswordHashMessage(const QString& operatorId)
+{
+    return QStringLiteral("E用户“%1”在数据库中存的口令已损坏（不是本程序写的口令散列值），不能登录。"
+                          "请有“操作员管理”权限的用户在“用户管理”中为该用户重设口令。")
+        .arg(operatorId);
+}
+
+QString PlainPasswordRefusedMessage(const QString& operatorId)
+{
+    return QStringLiteral("E用户“%1”在数据库中存的是明文口令，而本库没有设置接受明文口令，不能登录。"
+                          "请有“操作员管理”权限的用户在“用户管理”中为该用户重设口令。")
+        .arg(operatorId);
+}
+
+short PlainPasswordsAccepted()
+{
+    if (!ServerTakesBatches())
+        return 1; // the embedded database has no role that writes the operators but not the rest
+    // The database's own setting, which only the server's administrator may make (the server stores a
+    // setting of a name it does not know only for a superuser): a workstation's role may set the name in
+    // its own session (SET), which does not count here, never for the database.
+    ResultShape set;
+    if (SelectOrReport(
+            QStringLiteral("SELECT COUNT(*) FROM pg_catalog.pg_db_role_setting s, pg_catalog.pg_database d,"
+                           " pg_catalog.unnest(s.setconfig) c WHERE d.datname = pg_catalog.current_database()"
+                           " AND s.setdatabase = d.oid AND s.setrole = 0 AND c = ")
+                + QuoteSqlText(QStringLiteral("ostrel.plain_passwords=accept")),
+            set)
+        < 0)
+        return -1;
+    return set.text(0, 0).toInt() > 0 ? 1 : 0;
+}
+
 bool PasswordMatches(const QString& typed, const QString& stored)
 {
     if (IsPasswordHash(stored))
@@ -180,18 +222,24 @@ void ShowPasswordWriteRefusal(const QString& operatorId, PasswordWrite written)
     ShowMessage(written == PasswordWrite::Gone ? DeletedElsewhereMessage(what) : ChangedElsewhereMessage(what));
 }
 
-void UpgradePlainPassword(OperatorSessionData& session, const QString& typedPassword)
+bool UpgradePlainPassword(OperatorSessionData& session, const QString& typedPassword)
 {
     if (IsPasswordHash(session.password))
-        return;
+        return true;
     const QString hash = HashPassword(typedPassword);
     const PasswordWrite written = WriteOperatorPassword(session.operatorId, session.password, hash);
     if (written == PasswordWrite::Written) {
         session.password = hash;
-        return;
+        return true;
     }
     const QString failure = written == PasswordWrite::Failed ? gErrDesc : QStringLiteral("已被其他工作站删除或修改");
-    ClearErrorRecord();
     LIB_WriteLogFile(QStringLiteral("用户登录"),
         QStringLiteral("用户%1的口令未能改存为散列值：%2").arg(session.operatorId, failure));
+    // A plain password serves one login, the one that replaces it: the login it could not replace is refused.
+    if (written == PasswordWrite::Failed)
+        ShowDbError();
+    else
+        ShowPasswordWriteRefusal(session.operatorId, written);
+    ClearErrorRecord();
+    return false;
 }

@@ -48,6 +48,18 @@ QString GetComputerNameText();
 // The operator id as the login uses it: without leading and trailing blanks, in upper case.
 QString OperatorIdOf(const QString& typedId);
 
+// The refusal of a login whose stored password is in the hash's form but not as this program writes
+// it (IsDamagedPasswordHash): said at once, without deriving anything from the stored value.
+QString DamagedPasswordHashMessage(const QString& operatorId);
+
+// Whether a plain stored password (one another client wrote) may be taken at a login, to be replaced by
+// its hash: always on the embedded database; on the server only when the library asked for it with the
+// database's setting ostrel.plain_passwords = 'accept', which only the server's administrator can make. 1 yes, 0 no, -1
+// the select failed (shown).
+short PlainPasswordsAccepted();
+// The refusal of a login whose stored password is plain text where PlainPasswordsAccepted says no.
+QString PlainPasswordRefusedMessage(const QString& operatorId);
+
 // Whether a typed password matches the stored value: a hash is verified; a plain value written by
 // an older tool is compared without regard to letter case, the typed text taken as it stands.
 bool PasswordMatches(const QString& typed, const QString& stored);
@@ -75,6 +87,8 @@ PasswordWrite WriteOperatorPassword(const QString& operatorId, const QString& ve
 // Tells the operator why the password was not written (Gone or Changed).
 void ShowPasswordWriteRefusal(const QString& operatorId, PasswordWrite written);
 
-// Replaces a plain stored password by the hash of the typed one, once the login has succeeded with
-// it. A failed update is written to the log and leaves the session's stored value as it was.
-void UpgradePlainPassword(OperatorSessionData& session, const QString& typedPassword);
+// Replaces a plain stored password by the hash of the typed one, once the login's checks have passed
+// with it. False when it could not (another workstation deleted or changed the operator meanwhile, or the
+// write failed): the failure is shown and written to the log, the session's stored value stays as it
+// was, and the login is refused, so that a plain password never serves a login twice.
+bool UpgradePlainPassword(OperatorSessionData& session, const QString& typedPassword);

@@ -76,6 +76,13 @@ bool IsModuleWindowRegistered(const QString& moduleKey)
     return registry().modules.contains(moduleKey);
 }
 
+QStringList RegisteredModuleKeys()
+{
+    QStringList keys = registry().modules.keys();
+    keys.sort();
+    return keys;
+}
+
 ModuleWindow* SharedModuleWindow(const QString& moduleKey)
 {
     auto it = registry().modules.find(moduleKey);

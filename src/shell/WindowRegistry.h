@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -19,8 +20,9 @@ class ToolPanelWindow;
 //   RegisterMenuCommand(QStringLiteral("mnuFindText"), [](QWidget* main) { ShowFindText(main); });
 //
 // The main window keeps the right codes, the menu keys and the side-bar nodes of each (see
-// MainWindowTables.h); a registration names only the window. What is not registered is not
-// offered: its menu command, side-bar node, toolbar click or launcher does nothing and says nothing.
+// MainWindowTables.h); a registration names only the window. A module window and its row there go
+// together: the program does not start when one is missing (ModuleWindowMismatches). A tool that is
+// not registered is not offered: its launcher does nothing and says nothing.
 //
 // The registry keeps one shared window per key, created by the factory on first use and created
 // again only when it has been deleted.
@@ -28,6 +30,7 @@ class ToolPanelWindow;
 using ModuleWindowFactory = std::function<ModuleWindow*()>;
 void RegisterModuleWindow(const QString& moduleKey, ModuleWindowFactory create);
 bool IsModuleWindowRegistered(const QString& moduleKey);
+QStringList RegisteredModuleKeys();
 // The shared window of a module key; nullptr when none is registered.
 ModuleWindow* SharedModuleWindow(const QString& moduleKey);
 

@@ -15,6 +15,7 @@ class QMdiSubWindow;
 class QStatusBar;
 class SideBar;
 struct MainCommand;
+enum class QuickSearch;
 
 // The program's main window: the menu bar and the toolbars at the top, the navigation side bar on
 // the left, the status bar (library name and operator) at the bottom, and the client area, which
@@ -111,7 +112,7 @@ private:
     ChildOpening ShowChildForm(ModuleWindow* window);
     QMdiSubWindow* subWindowFor(ModuleWindow* window);
     void childClosed(ModuleWindow* window);
-    void clearQuickSearchBox(const QString& moduleKey);
+    void clearQuickSearchBox(QuickSearch search);
     void runWizard(const QString& toolKey);
     // Closes the module window when the operator now logged in lacks its right; false when the
     // window kept its unsaved edits.

@@ -53,7 +53,7 @@ bool frmMain::OpenModule(const QString& moduleKey)
     switch (ShowChildForm(window)) {
     case ChildOpening::Shown:
         SetModuleToolbar(moduleKey);
-        clearQuickSearchBox(moduleKey);
+        clearQuickSearchBox(opener->search);
         return true;
     case ChildOpening::ClosedWhileLoading:
         SetModuleToolbar(kNoModule);
@@ -64,11 +64,11 @@ bool frmMain::OpenModule(const QString& moduleKey)
     return false;
 }
 
-void frmMain::clearQuickSearchBox(const QString& moduleKey)
+void frmMain::clearQuickSearchBox(QuickSearch search)
 {
-    if (moduleKey == QLatin1String("Press"))
+    if (search == QuickSearch::Publisher)
         txtInputPress->clear();
-    else if (moduleKey == QLatin1String("Word"))
+    else if (search == QuickSearch::Word)
         txtInputWord->clear();
 }
 
@@ -87,8 +87,8 @@ void frmMain::OpenModuleTab(const QString& moduleKey, int tab)
         const QSignalBlocker quiet(tabs);
         tabs->setCurrentIndex(tab);
     }
-    const ModuleTabs* info = FindModuleTabs(moduleKey);
-    if (info && info->callsHandler)
+    const ModuleOpener* module = FindModuleOpener(moduleKey);
+    if (module && module->tabsCallHandler)
         window->TabClick(short(previous));
 }
 

@@ -428,7 +428,11 @@ void frmSysLogo::cmdLogin_Click()
             endLoginAttempt(m_bReLogin ? QStringLiteral("用户重新登录") : QStringLiteral("用户登录"));
             return;
         }
-        UpgradePlainPassword(m_checked, txtPwd->text());
+        if (!UpgradePlainPassword(m_checked, txtPwd->text())) {
+            m_checked = OperatorSessionData {};
+            endLoginAttempt(m_bReLogin ? QStringLiteral("用户重新登录") : QStringLiteral("用户登录"));
+            return;
+        }
         MakeSessionCurrent(m_checked);
         finishLogin();
     } catch (const std::exception& e) {

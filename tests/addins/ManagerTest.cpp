@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -547,6 +548,62 @@ TEST_F(ManagerTest, APackageWithTwoThemesInstallsTheFoldersNamedForThisProgram)
     clickButton(window, "Install");
     EXPECT_EQ(messages.texts().value(1), QStringLiteral("界面主题文件无效！"));
     EXPECT_FALSE(QFileInfo::exists(themesFolder() + QStringLiteral("/qzui.ostrel.bm.x.1")));
+}
+
+// Both managers worked from the keyboard, with the focus in the tree: every command has a key of its own,
+// named in its tip, that runs it while it is on and nothing while it is off; a theme is installed with
+// Ctrl+N and uninstalled with Delete.
+TEST_F(ManagerTest, EveryCommandIsReachedByItsKeyFromTheTree)
+{
+    installTheme("qzui.ostrel.sys.blue.1", "blue");
+    gThemes.LoadThemes(themesFolder());
+    gStyleID = QStringLiteral("blue");
+    frmThemeManager themes;
+    themes.RefreshThemeList();
+    frmAddinManager addins;
+    addins.RefreshAddinList();
+    messages.answerUnscriptedWith([](const MessagePrompt& m) { return m.escapeAnswer; });
+    for (PackageManagerWindow* window : std::initializer_list<PackageManagerWindow*> { &themes, &addins }) {
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        window->tvTree->setFocus();
+        dialogs.answerOpen(QString()); // Install's file box, cancelled
+        QList<QKeySequence> keys;
+        for (QAction* action : window->tbStandard->actions()) {
+            if (action->isSeparator() || !action->isVisible())
+                continue;
+            SCOPED_TRACE(action->text().toStdString());
+            const QKeySequence key = action->shortcut();
+            ASSERT_FALSE(key.isEmpty());
+            EXPECT_FALSE(keys.contains(key));
+            keys << key;
+            EXPECT_TRUE(action->toolTip().contains(key.toString(QKeySequence::NativeText)));
+            QSignalSpy ran(action, &QAction::triggered);
+            const bool on = action->isEnabled();
+            QTest::keySequence(window->tvTree, key);
+            EXPECT_EQ(ran.count(), on ? 1 : 0);
+        }
+        window->hide();
+    }
+
+    ZipBuilder zip(package(QStringLiteral("one.qtz")));
+    zip.add(QStringLiteral("qzui.ostrel.sys.one.1/theme.xml"), themeXml("one").toUtf8());
+    ASSERT_TRUE(zip.close());
+    themes.show();
+    themes.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&themes));
+    themes.tvTree->setFocus();
+    messages.clearShown();
+    choose(package(QStringLiteral("one.qtz")));
+    QTest::keySequence(themes.tvTree, QKeySequence::New);
+    EXPECT_EQ(nodeKeys(themes), (QStringList { QStringLiteral("Ablue"), QStringLiteral("Kone") }));
+    ASSERT_EQ(PackageManagerWindow::nodeKey(themes.tvTree->currentItem()), QStringLiteral("Kone"));
+    messages.answer(PromptAnswer::Ok);
+    QTest::keySequence(themes.tvTree, QKeySequence::Delete);
+    EXPECT_EQ(nodeKeys(themes), QStringList { QStringLiteral("Ablue") });
+    EXPECT_FALSE(QFileInfo::exists(themesFolder() + QStringLiteral("/qzui.ostrel.sys.one.1")));
 }
 
 TEST_F(ManagerTest, ApplyMakesTheSelectedThemeCurrent)

@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -65,6 +68,31 @@ private:
     void logIn(const LoginAs& who);
 
     frmMain* m_main = nullptr;
+};
+
+// A test run once per backend on the program started on a fresh database of the backend and logged in
+// as ROOT (skipped on PostgreSQL without a test server); the program must not have asked to exit.
+class ProgramByHandTest : public ::testing::TestWithParam<TestBackend>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == TestBackend::Postgres && TestPostgresUri().isEmpty())
+            GTEST_SKIP() << "OSTREL_TEST_PG is not set";
+        program = std::make_unique<ProgramByHand>(GetParam());
+        main = program->main();
+        ASSERT_NE(main, nullptr);
+    }
+    void TearDown() override
+    {
+        if (program) {
+            EXPECT_TRUE(program->exits.empty());
+        }
+        program.reset();
+    }
+
+    std::unique_ptr<ProgramByHand> program;
+    frmMain* main = nullptr;
 };
 
 // A click on the Standard toolbar's button.

@@ -45,23 +45,9 @@ void clickTabOf(QTabWidget* tabs, int index)
     QCoreApplication::processEvents();
 }
 
-class FirstStepsByHand : public ::testing::TestWithParam<TestBackend>
+class FirstStepsByHand : public ProgramByHandTest
 {
 protected:
-    void SetUp() override
-    {
-        if (GetParam() == TestBackend::Postgres && TestPostgresUri().isEmpty())
-            GTEST_SKIP() << "OSTREL_TEST_PG is not set";
-        program = std::make_unique<ProgramByHand>(GetParam());
-        main = program->main();
-        ASSERT_NE(main, nullptr);
-    }
-    void TearDown() override
-    {
-        if (program)
-            EXPECT_TRUE(program->exits.empty());
-        program.reset();
-    }
     void open(const char* menuKey)
     {
         ASSERT_TRUE(ChooseMenuCommand(*main->cmdBar, QString::fromLatin1(menuKey), MenuHand::Mouse)) << menuKey;
@@ -109,9 +95,6 @@ protected:
         times->close();
         return seen;
     }
-
-    std::unique_ptr<ProgramByHand> program;
-    frmMain* main = nullptr;
 };
 
 TEST_P(FirstStepsByHand, TheReadmeStepsMakeACirculationLocationAndTheListsSayWhenThereIsNone)

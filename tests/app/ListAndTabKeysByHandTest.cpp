@@ -208,7 +208,8 @@ protected:
     void walkWindow(QWidget* window, const QString& name)
     {
         for (QComboBox* box : window->findChildren<QComboBox*>()) {
-            if (box->window() != window->window() || qobject_cast<QAbstractItemView*>(box->parentWidget()->parentWidget()))
+            if (box->window() != window->window()
+                || qobject_cast<QAbstractItemView*>(box->parentWidget()->parentWidget()))
                 continue; // another window's, or a cell's box
             walk(box, name + u' ' + (box->objectName().isEmpty() ? kindOf(box) : box->objectName()));
         }
@@ -246,28 +247,40 @@ protected:
     }
 
     // A dialog that comes is walked, then left: a wizard's step goes on to the next step, any other is
-    // cancelled.
+    // cancelled. A step is left by a click that runs once this look has returned: until it has, the step
+    // is still the one in front and a look that comes meanwhile (the watch is due again at once after a
+    // long walk on a loaded machine) leaves it alone, or it would be clicked on twice and the wizard
+    // skip a step.
     void lookAtModal()
     {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible() || looking)
+        if (!dialog || !dialog->isVisible() || looking || dialog == leaving)
             return;
         looking = true;
         QPointer<QDialog> open = dialog;
-        if (!seen.contains(dialog)) {
-            seen.insert(dialog);
+        // A dialog deleted since is not this one, even at the same address.
+        seen.removeAll(nullptr);
+        if (!seen.contains(open)) {
+            seen.append(open);
             dialogs << kindOf(dialog);
             prepare(dialog);
             walkWindow(dialog, kindOf(dialog));
         }
-        auto* step = qobject_cast<WizardStep*>(dialog);
-        if (open && step && step->cmdNext && step->cmdNext->isVisible() && step->cmdNext->isEnabled()
-            && stepsWalked++ < 8)
-            QTimer::singleShot(0, step->cmdNext, [step] { step->cmdNext->click(); });
-        else if (open && step && step->cmdExit)
-            QTimer::singleShot(0, step->cmdExit, [step] { step->cmdExit->click(); });
-        else if (open && open->isVisible())
+        auto* step = qobject_cast<WizardStep*>(open.data());
+        QPushButton* way = nullptr;
+        if (step && step->cmdNext && step->cmdNext->isVisible() && step->cmdNext->isEnabled() && stepsWalked++ < 8)
+            way = step->cmdNext;
+        else if (step && step->cmdExit)
+            way = step->cmdExit;
+        if (way) {
+            leaving = open;
+            QTimer::singleShot(0, way, [this, way] {
+                leaving = nullptr;
+                way->click();
+            });
+        } else if (open && open->isVisible()) {
             open->reject();
+        }
         looking = false;
     }
     // The list whose entries come from the operator's own use: the operators who logged in on this
@@ -284,7 +297,8 @@ protected:
     ScriptedFileDialogs files;
     std::unique_ptr<QSignalSpy> commands;
     QTimer watch;
-    QSet<QDialog*> seen;
+    QList<QPointer<QDialog>> seen;
+    QPointer<QDialog> leaving; // the step a click is on its way to
     bool looking = false;
     int stepsWalked = 0;
     QStringList taken; // the lists an entry was taken from by keys
@@ -307,7 +321,8 @@ TEST_P(ListKeysByHand, EveryListOfEveryWindowIsOpenedMovedAndTakenByKeys)
         walkWindow(window, key);
         if (main->cmbSearchPress->isVisible())
             walk(main->cmbSearchPress, key + QStringLiteral(" cmbSearchPress"));
-        const QString shown = kindOf(window) + u' ' + QString::number(window->tabControl() ? window->tabControl()->currentIndex() : 0);
+        const QString shown
+            = kindOf(window) + u' ' + QString::number(window->tabControl() ? window->tabControl()->currentIndex() : 0);
         if (editorsOpened.contains(shown)) {
             main->OpenToolGroup(1);
             continue;
@@ -375,8 +390,9 @@ TEST_P(ListKeysByHand, EveryListOfEveryWindowIsOpenedMovedAndTakenByKeys)
              "mnuSystemPress cmbSearchPress",
          })
         EXPECT_TRUE(taken.contains(QString::fromUtf8(list))) << list;
-    std::cout << "taken by keys: " << taken.join(u',').toStdString() << "\nnothing to choose: "
-              << passed.join(u',').toStdString() << "\ndialogs: " << dialogs.join(u',').toStdString() << std::endl;
+    std::cout << "taken by keys: " << taken.join(u',').toStdString()
+              << "\nnothing to choose: " << passed.join(u',').toStdString()
+              << "\ndialogs: " << dialogs.join(u',').toStdString() << std::endl;
 }
 
 namespace {
@@ -449,7 +465,8 @@ TEST_P(TabKeysByHand, EveryTabbedModuleWindowChangesItsTabByKeysFromInsideAPage)
         main->OpenToolGroup(1);
     }
     windows.sort();
-    EXPECT_EQ(windows, (QStringList { "frmBaseCode", "frmCircBase", "frmLocationSort", "frmMarcIndex", "frmOpenClose" }));
+    EXPECT_EQ(
+        windows, (QStringList { "frmBaseCode", "frmCircBase", "frmLocationSort", "frmMarcIndex", "frmOpenClose" }));
 }
 
 OSTREL_BOTH_BACKENDS(ListKeysByHand);

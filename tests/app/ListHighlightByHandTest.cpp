@@ -14,7 +14,9 @@
 #include "support/GridActions.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -23,7 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -134,6 +140,8 @@ protected:
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (dialog && dialog->isVisible()) {
                 dialogs << dialog->windowTitle();
+                if (saveDialogs && typeIntoDialog)
+                    typeIntoDialog(*dialog);
                 if (saveDialogs)
                     for (QPushButton* button : dialog->findChildren<QPushButton*>())
                         if (button->isDefault() && button->isVisible() && button->isEnabled()) {
@@ -235,7 +243,18 @@ protected:
     QTimer watch;
     QStringList dialogs; // the titles of the dialogs opened, each cancelled at once
     bool saveDialogs = false; // each dialog is first saved by its default button (OK)
+    std::function<void(QDialog&)> typeIntoDialog; // what is typed into a dialog before it is saved
 };
+
+// Types over the whole text of the dialog's box.
+void typeOver(QDialog& dialog, const char* box, const QString& text)
+{
+    auto* edit = dialog.findChild<QLineEdit*>(QString::fromLatin1(box));
+    ASSERT_NE(edit, nullptr) << box;
+    edit->setFocus();
+    edit->selectAll();
+    TypeText(edit, text);
+}
 
 TEST_P(ListHighlightByHand, EveryListTakesTheHighlightedRowAndNothingWhileNoneIs)
 {
@@ -338,6 +357,117 @@ TEST_P(ListHighlightByHand, AModifyThatSavesAndADeleteKeepTheHighlightWhereTheOp
             EXPECT_EQ(enabled(key), !takesR3sPlace.isEmpty()) << key.toStdString();
         program->messages.clearShown();
         main->ActiveChildForm()->close();
+    }
+}
+
+// Another workstation adds a row that sorts above the highlighted one while the list is open: after a
+// Modify that saves, the list is read again and the highlight is on the row modified, not on the row that
+// now stands at its old number.
+TEST_P(ListHighlightByHand, AReloadKeepsTheHighlightOnItsRowWhenARowWasAddedAboveIt)
+{
+    const struct
+    {
+        const char* node;
+        QStringList added; // the statements of the other workstation
+        const char* text; // the added row's text in the list's column
+    } addedAbove[] = {
+        { "SystemUser",
+            { QStringLiteral("INSERT INTO lib_worker (wkr_no, wkr_name, wkr_flag) VALUES ('LR0', '零', '1')") },
+            "LR0" },
+        { "CirculateReaderType",
+            { QStringLiteral("INSERT INTO reader_type (redr_type_code, redr_type_name, code_use_flag) VALUES ('00', "
+                             "'R0读者', '1')") },
+            "R0读者" },
+        { "CirculateGroupRule",
+            { QStringLiteral("INSERT INTO loca_group (group_id, group_name, use_flag) VALUES ('0000', 'R0分馆', '1')"),
+                QStringLiteral("INSERT INTO group_rule_comp (r_group_id, redr_type_code_r, circ_type_code_r, "
+                               "max_lend_qty) VALUES ('0000', '*', '*', 4)") },
+            "R0分馆" },
+        { "SystemPress", { QStringLiteral("INSERT INTO press (press_code, press_name) VALUES ('7-00', 'R0出版社')") },
+            "R0出版社" },
+    };
+    saveDialogs = true;
+    for (const HighlightedList& list : kHighlightedLists) {
+        SCOPED_TRACE(list.node);
+        const auto* added = std::find_if(std::begin(addedAbove), std::end(addedAbove),
+            [&](const auto& a) { return qstrcmp(a.node, list.node) == 0; });
+        if (added == std::end(addedAbove))
+            continue; // the lists whose Modify reads every row again; the others show the row added at a later reading
+        DataGrid* grid = open(list);
+        ASSERT_NE(grid, nullptr);
+        const QString r2 = QString::fromUtf8(list.r2);
+        ClickGridCell(*grid, listRowOf(*grid, list.col, r2), list.col);
+        for (const QString& sql : added->added)
+            seed(sql);
+        pressKeyOf(*grid, QStringLiteral("Modify"));
+        EXPECT_EQ(dialogs.size(), 1);
+        dialogs.clear();
+        const int addedRow = listRowOf(*grid, list.col, QString::fromUtf8(added->text));
+        EXPECT_GT(addedRow, 0) << "the list was read again";
+        EXPECT_LT(addedRow, listRowOf(*grid, list.col, r2)) << "the row added sorts above";
+        const int row = grid->highlightedRow();
+        EXPECT_EQ(row > 0 ? grid->text(row, list.col) : QString(), r2);
+        program->messages.clearShown();
+        main->ActiveChildForm()->close();
+    }
+}
+
+// A publisher whose code a Modify changed stays highlighted where the list, read again, sorts it, and so
+// does one a New saved under a code another publisher holds: the next Del asks about it and deletes it,
+// never the row that came to stand where it stood.
+TEST_P(ListHighlightByHand, APublisherSavedUnderAChangedOrSharedCodeStaysHighlightedForTheNextDelete)
+{
+    saveDialogs = true;
+    const HighlightedList& list = kHighlightedLists[6];
+    ASSERT_EQ(std::string_view(list.grid), "spdPress");
+    DataGrid* grid = open(list);
+    ASSERT_NE(grid, nullptr);
+    const auto highlighted = [&] {
+        const int row = grid->highlightedRow();
+        return row > 0 ? grid->text(row, list.col) : QString();
+    };
+    struct Step
+    {
+        const char* what;
+        const char* clicked; // the row highlighted first
+        const char* code;
+        const char* name; // nullptr: as it was
+        const char* command;
+        const char* saved;
+    } steps[] = {
+        { "a Modify of 7-01 to 7-09", "R1出版社", "7-09", nullptr, "Modify", "R1出版社" },
+        { "a New under 7-02, which R2 holds", "R3出版社", "7-02", "R4出版社", "New", "R4出版社" },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        typeIntoDialog = [&](QDialog& dialog) {
+            typeOver(dialog, "txtPress_0", QString::fromUtf8(step.code));
+            if (step.name)
+                typeOver(dialog, "txtPress_1", QString::fromUtf8(step.name));
+            // A new publisher takes the first country of its list.
+            if (auto* country = dialog.findChild<QComboBox*>(QStringLiteral("cmbCountry"));
+                country && country->currentIndex() < 0) {
+                country->setFocus();
+                QTest::keyClick(country, Qt::Key_Down);
+            }
+        };
+        ClickGridCell(*grid, listRowOf(*grid, list.col, QString::fromUtf8(step.clicked)), list.col);
+        if (std::string_view(step.command) == "New")
+            ClickToolbarButton(QStringLiteral("New"));
+        else
+            pressKeyOf(*grid, QString::fromLatin1(step.command));
+        settle();
+        typeIntoDialog = {};
+        ASSERT_EQ(stored(list, step.saved), 1) << program->messages.arguments().join(u',').toStdString();
+        EXPECT_EQ(highlighted(), QString::fromUtf8(step.saved))
+            << GridColumnTexts(*grid, list.col).join(u',').toStdString();
+        program->messages.clearShown();
+        pressKeyOf(*grid, QStringLiteral("Delete"));
+        EXPECT_TRUE(program->messages.texts().value(0).contains(QString::fromUtf8(step.saved)))
+            << program->messages.texts().join(u',').toStdString();
+        EXPECT_EQ(stored(list, step.saved), 0);
+        EXPECT_EQ(stored(list, list.r2), 1);
+        EXPECT_EQ(stored(list, list.r3), 1);
     }
 }
 

@@ -236,28 +236,21 @@ void expectCommandDone(const MainCommand& command, const Effect& effect, const s
 
 // The program started on a fresh database of the backend, logged in as ROOT, with the operator's
 // hands on it.
-class MenuSweepByHand : public ::testing::TestWithParam<TestBackend>
+class MenuSweepByHand : public ProgramByHandTest
 {
 protected:
     void SetUp() override
     {
-        if (GetParam() == TestBackend::Postgres && TestPostgresUri().isEmpty())
-            GTEST_SKIP() << "OSTREL_TEST_PG is not set";
-        program = std::make_unique<ProgramByHand>(GetParam());
-        main = program->main();
-        ASSERT_NE(main, nullptr);
-        hands = std::make_unique<Operator>(*program);
+        ProgramByHandTest::SetUp();
+        if (main)
+            hands = std::make_unique<Operator>(*program);
     }
     void TearDown() override
     {
-        if (program)
-            EXPECT_TRUE(program->exits.empty());
         hands.reset();
-        program.reset();
+        ProgramByHandTest::TearDown();
     }
 
-    std::unique_ptr<ProgramByHand> program;
-    frmMain* main = nullptr;
     std::unique_ptr<Operator> hands;
 };
 

@@ -183,5 +183,4 @@ TEST_P(ProgramProcessTest, AStartOnADatabaseAnotherProgramHoldsEndsWithItsMessag
     expectClosedWhole(*database);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Backends, ProgramProcessTest, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres), BackendName);
+OSTREL_BOTH_BACKENDS(ProgramProcessTest);

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMdiArea>
@@ -488,11 +489,20 @@ TEST_F(BaseParamWindowTest, TheControlsFollowTheWindowsSize)
 
 // At the size the window has in a main window maximised on a 1024 x 768 screen, and at 800 x 560,
 // every caption, unit, box and list shows whole, inside its frame and the work area, beside its
-// neighbours, and nothing scrolls.
+// neighbours, and nothing scrolls: in the font a librarian's desktop takes under the Chinese locale for
+// every character (the CJK one, whose lines are taller than the Latin font's), whatever this run's locale.
 TEST_F(BaseParamWindowTest, NothingIsCutAtTheDefaultSizeOrAt800By560)
 {
+    const QFont usual = QApplication::font();
+    QFont cjk = usual;
+    cjk.setFamilies({ QStringLiteral("Noto Sans CJK SC") });
+    if (!QFontInfo(cjk).family().startsWith(QLatin1String("Noto Sans CJK")))
+        GTEST_SKIP() << "no CJK font here (fonts-noto-cjk)";
+    mainWindow().setFont(cjk); // what its windows inherit
     ScriptedMessages messages;
     open();
+    ASSERT_TRUE(window->fontInfo().family().startsWith(QLatin1String("Noto Sans CJK")))
+        << window->fontInfo().family().toStdString();
     QWidget* workArea = mainWindow().mdiClient->viewport();
     const auto cutControls = [&] {
         QCoreApplication::processEvents();

@@ -127,6 +127,30 @@ TEST_F(MainWindowFindTest, CtrlFFindsATextInTheGridOfTheModuleWindow)
     EXPECT_EQ(dialog->targets(), QList<QWidget*> { moduleGrid });
 }
 
+// In a list (whole rows selected) the text found highlights its row, the row the list's commands take, as
+// in a grid of cells it marks the cell.
+TEST_F(MainWindowFindTest, InAListTheTextFoundHighlightsItsRow)
+{
+    ASSERT_NE(moduleGrid, nullptr);
+    for (const GridMode mode : { GridMode::SingleRow, GridMode::ExtendedRows, GridMode::Normal }) {
+        SCOPED_TRACE(int(mode));
+        moduleGrid->setMode(mode);
+        moduleGrid->selectCell(1, 1);
+        moduleGrid->view()->setFocus();
+        frmFindText* dialog = pressCtrlF();
+        ASSERT_NE(dialog, nullptr);
+        dialog->cmbValue->setEditText(QStringLiteral("图书"));
+        ScriptedMessages messages;
+        QTest::mouseClick(dialog->cmdFind, Qt::LeftButton);
+        EXPECT_EQ(moduleGrid->activeRow(), 2);
+        EXPECT_EQ(moduleGrid->activeCol(), 3);
+        const bool list = mode != GridMode::Normal;
+        EXPECT_EQ(moduleGrid->selectedRows(), QList<int> { 2 });
+        EXPECT_EQ(moduleGrid->view()->selectionModel()->isRowSelected(1, QModelIndex()), list) << "the whole row";
+        QTest::mouseClick(dialog->cmdCancel, Qt::LeftButton);
+    }
+}
+
 TEST_F(MainWindowFindTest, AllWindowsAreTheOpenWindowsInTheOrderTheyWereOpened)
 {
     DataGrid* otherGrid = openOtherWindow(QStringLiteral("期刊"));

@@ -6,12 +6,15 @@
 #include "platform/grid/DataGrid.h"
 #include "support/QtPrinters.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -235,6 +238,43 @@ TEST_F(PrintDocumentTest, ABufferOfWidthZeroPrintsAndShowsNothing)
     EXPECT_FALSE(shown);
 }
 
+// Every command of the preview is reached by a key of its own, from wherever the focus is in it: the pages
+// turn with Page Down and Page Up, the zoom follows Ctrl++ and Ctrl+-.
+TEST_F(PrintDocumentTest, EveryCommandOfThePreviewIsReachedByItsKey)
+{
+    fillRows(120);
+    frmNewPrint print;
+    ASSERT_TRUE(print.Spd702Flex(list, 1));
+    print.printer().setPageSize(QPageSize(QPageSize::A4));
+    QTimer::singleShot(0, &print, [&] {
+        print.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&print));
+        QList<QKeySequence> keys;
+        for (QAction* action : print.findChildren<QAction*>()) {
+            if (action->isSeparator() || action->text().isEmpty())
+                continue;
+            SCOPED_TRACE(action->text().toStdString());
+            EXPECT_FALSE(action->shortcut().isEmpty());
+            EXPECT_FALSE(keys.contains(action->shortcut()));
+            keys << action->shortcut();
+        }
+        EXPECT_GE(keys.size(), 9);
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &print;
+        const int first = print.vsp->currentPage();
+        QTest::keyClick(focus, Qt::Key_PageDown);
+        EXPECT_EQ(print.vsp->currentPage(), first + 1);
+        QTest::keyClick(focus, Qt::Key_PageUp);
+        EXPECT_EQ(print.vsp->currentPage(), first);
+        const qreal zoom = print.vsp->zoomFactor();
+        QTest::keySequence(focus, QKeySequence::ZoomOut);
+        EXPECT_LT(print.vsp->zoomFactor(), zoom);
+        QTest::keySequence(focus, QKeySequence::ZoomIn);
+        EXPECT_DOUBLE_EQ(print.vsp->zoomFactor(), zoom);
+        print.reject();
+    });
+    print.PrintAll(QStringLiteral("|馆藏地管理"), QStringLiteral("||第%d页"), QString(), QString());
+}
+
 TEST_F(PrintDocumentTest, ThePreviewIsShownModallyAndMaximized)
 {
     fillRows(120);
@@ -250,8 +290,12 @@ TEST_F(PrintDocumentTest, ThePreviewIsShownModallyAndMaximized)
         modal = print.isModal() && print.isVisible();
         maximized = print.isMaximized();
         EXPECT_EQ(print.vsp->zoomFactor(), 1.0);
-        EXPECT_EQ(print.picBtn->toolTip(), QStringLiteral("打印设置"));
-        EXPECT_EQ(print.picBtn2->toolTip(), QStringLiteral("导出文件"));
+        // The tips name the buttons' keys.
+        EXPECT_EQ(print.picBtn->toolTip(),
+            QStringLiteral("打印设置 (%1)")
+                .arg(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P).toString(QKeySequence::NativeText)));
+        EXPECT_EQ(print.picBtn2->toolTip(),
+            QStringLiteral("导出文件 (%1)").arg(QKeySequence(Qt::CTRL | Qt::Key_E).toString(QKeySequence::NativeText)));
         print.reject();
     });
     print.PrintAll(QStringLiteral("|馆藏地管理"), QStringLiteral("||第%d页"), QString(), QString());

@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -285,6 +286,44 @@ TEST_F(NewsManagerTest, DeletingRemovesTheCheckedMessagesWithTheirFolders)
 
     clickToolbar(QStringLiteral("Option")); // does nothing
     EXPECT_EQ(messages.count(), 4);
+}
+
+// Every command of the window has a key of its own, named in its tip, that runs it with the focus in the
+// list: a message ticked with Space is deleted with Delete.
+TEST_F(NewsManagerTest, EveryCommandIsReachedByItsKeyFromTheList)
+{
+    storeNews(QStringLiteral("a1"), newsXml(QStringLiteral("a1"), QStringLiteral("一"), QStringLiteral("T"), "1"));
+    storeNews(QStringLiteral("b2"), newsXml(QStringLiteral("b2"), QStringLiteral("二"), QStringLiteral("T"), "2"));
+    frmNewsManager& w = open();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.lvTree->setFocus();
+    QList<QKeySequence> keys;
+    for (const char* name : { "Delete", "Check", "Option" }) {
+        SCOPED_TRACE(name);
+        QAction* action = w.toolbarAction(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr);
+        const QKeySequence key = action->shortcut();
+        ASSERT_FALSE(key.isEmpty());
+        EXPECT_FALSE(keys.contains(key));
+        keys << key;
+        EXPECT_TRUE(action->toolTip().contains(key.toString(QKeySequence::NativeText)));
+    }
+    QSignalSpy checked(w.toolbarAction(QStringLiteral("Check")), &QAction::triggered);
+    messages.answerUnscriptedWith([](const MessagePrompt& m) { return m.escapeAnswer; });
+    QTest::keySequence(w.lvTree, keys[1]);
+    EXPECT_EQ(checked.count(), 1);
+
+    clickRow(1);
+    w.lvTree->setFocus();
+    QTest::keyClick(w.lvTree, Qt::Key_Space);
+    ASSERT_EQ(row(1)->checkState(0), Qt::Checked);
+    messages.clearShown();
+    messages.answer(PromptAnswer::Ok);
+    QTest::keySequence(w.lvTree, keys[0]);
+    EXPECT_EQ(messages.texts().value(0), QStringLiteral("是否确定删除您所选择的消息？"));
+    EXPECT_EQ(rows(), QStringList { "一" });
+    EXPECT_FALSE(QFileInfo::exists(store() + QStringLiteral("b2")));
 }
 
 TEST_F(NewsManagerTest, AFolderThatCannotBeDeletedKeepsItsRowAndIsReported)

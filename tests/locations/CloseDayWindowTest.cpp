@@ -484,3 +484,35 @@ TEST_P(CloseDayWorkstationsTest, EachPartOfBothDaysIsTypedOverInPlace)
     EXPECT_EQ(periodsStored(), QStringList { "02 2027-01-02 2027-01-09 3" });
 }
 
+// The period a Modify moved stays highlighted where the list, read again, sorts it; after periods 2-4
+// are deleted together (the last of them current), the period that came up into their place is
+// highlighted, never the one three rows further down.
+TEST_P(CloseDayWorkstationsTest, TheHighlightFollowsAMovedPeriodAndTakesThePlaceOfSeveralDeleted)
+{
+    for (const char* month : { "01", "02", "03", "04", "05", "06" })
+        storePeriod("02", qPrintable(QStringLiteral("2026-%1-01").arg(QLatin1String(month))),
+            qPrintable(QStringLiteral("2026-%1-02").arg(QLatin1String(month))));
+    ScriptedMessages messages;
+    openPeriods();
+    const auto highlighted = [this] {
+        const int row = periods().highlightedRow();
+        return row > 0 ? periods().text(row, 1) : QString();
+    };
+    ClickGridCell(periods(), rowOf(QStringLiteral("2026-01-01")), 1);
+    PlayNextDialog<frmCloseDayEdit>([](frmCloseDayEdit& dialog) {
+        enterPeriod(dialog, { "2026-07-01", "2026-07-02", "2", "" });
+    });
+    click("Modify");
+    ASSERT_EQ(GridColumnTexts(periods(), 1).last(), QStringLiteral("2026-07-01"));
+    EXPECT_EQ(highlighted(), QStringLiteral("2026-07-01"));
+
+    // 2026-03-01 to 2026-05-01: rows 2 to 4, the last of them current.
+    ClickGridCell(periods(), 2, 1);
+    QTest::mouseClick(periods().view()->viewport(), Qt::LeftButton, Qt::ShiftModifier, GridCellCenter(periods(), 4, 1));
+    ASSERT_EQ(periods().selectedRows(), (QList<int> { 2, 3, 4 }));
+    messages.answer({ PromptAnswer::Ok, PromptAnswer::No });
+    click("Delete");
+    EXPECT_EQ(GridColumnTexts(periods(), 1), (QStringList { "2026-02-01", "2026-06-01", "2026-07-01" }));
+    EXPECT_EQ(highlighted(), QStringLiteral("2026-06-01"));
+    EXPECT_EQ(periods().selectedRows(), QList<int> { 2 });
+}

@@ -379,6 +379,33 @@ TEST_P(OpenTimeBackendTest, AHalfTypedTimeIsLeftByTabShiftTabEnterAndAClickAndTh
         EXPECT_EQ(storedDay("02", day), QString::fromLatin1(week)) << day;
 }
 
+// A day's hours typed as they read, each time followed by Tab, pass the locked 上午/下午/晚上 columns and the
+// closed box: Ctrl+S stores every time where it was typed, and Tab after the last time of a day goes on to
+// the next day's first time.
+TEST_P(OpenTimeBackendTest, ADaysHoursTypedAcrossWithTabAreStoredAsTyped)
+{
+    ScriptedMessages messages;
+    openTimes();
+    mainWindow().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&mainWindow()));
+    times().view()->setFocus();
+    times().setActiveCell(4, 2);
+    const QStringList thursday { "0800", "1200", "1300", "1700", "1800", "2100" };
+    for (const QString& time : thursday) {
+        for (const QChar ch : time) // each key where the focus is, as a keyboard sends it
+            QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(times().activeRow(), 5);
+    EXPECT_EQ(times().activeCol(), 2) << "Friday's opening is next";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(messages.texts(), QStringList()) << messages.texts().join(u'\n').toStdString();
+    EXPECT_EQ(storedDay("02", "THU"), QStringLiteral("08:00 12:00 13:00 17:00 18:00 21:00"));
+    for (int col : { 1, 4, 7 })
+        EXPECT_EQ(times().text(4, col), QString()) << col;
+}
+
 OSTREL_BOTH_BACKENDS(OpenTimeBackendTest);
 
 namespace {

@@ -72,8 +72,9 @@ TEST_P(CallNoFieldsJob, RecordsWithCallNumbersGetOneFieldForEachAndOthersAreNotS
 }
 
 // Another workstation deletes a record the job selected (its header, data, index rows and call
-// numbers) or saves it with another title while the job runs: a deleted record is skipped, named and
-// logged, and never written back; a changed one gets its field written on the record as stored then.
+// numbers) or saves it with another title while the job runs: a deleted record has left the selection,
+// is never written back, and the whole run's end and log say so; a changed one gets its field written on
+// the record as stored then.
 TEST_P(CallNoFieldsJob, ARecordDeletedOrChangedMeanwhileIsSkippedOrWorkedOnAsStored)
 {
     const QString title = QStringLiteral("中国图书馆学会年鉴");
@@ -119,8 +120,10 @@ TEST_P(CallNoFieldsJob, ARecordDeletedOrChangedMeanwhileIsSkippedOrWorkedOnAsSto
                     0)
                     << table;
             ASSERT_EQ(messages->count(), 1) << messages->arguments().join('\n').toStdString();
-            EXPECT_EQ(messages->arguments()[0], "EBM010" + QStringLiteral("1条记录（%1）").arg(recnos[0]));
-            EXPECT_TRUE(logText().contains(QStringLiteral("已被删除"))) << logText().toStdString();
+            EXPECT_TRUE(messages->texts()[0].contains(QStringLiteral("其中1条在运行中已不在所选范围")))
+                << messages->texts()[0].toStdString();
+            EXPECT_TRUE(logText().contains(recnos[0] + QStringLiteral("在运行中已不在所选范围")))
+                << logText().toStdString();
         } else {
             EXPECT_EQ(messages->count(), 0) << messages->arguments().join('\n').toStdString();
             const QStringList fields = storedFields(recnos[0]);

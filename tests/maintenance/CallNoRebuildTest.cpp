@@ -281,8 +281,9 @@ TEST_P(CallNoRebuildTest, ACallNumberWithATrailingBlankIsARowOfItsOwn)
 }
 
 // Another workstation deletes, while the rebuild runs, the call number it selected or the type or
-// grade it gives the row: that row is left as stored, named in the end message and logged with its
-// reason; the other rows are done.
+// grade it gives the row. A call number deleted has left the selection: the run is a whole run, whose end
+// says so and whose log names it. A code deleted leaves the row as stored, named in the end message and
+// logged with its reason. The other rows are done.
 TEST_P(CallNoRebuildTest, ARowOrACodeDeletedMeanwhileIsLoggedAndNeverCountedAsDone)
 {
     const struct
@@ -291,10 +292,10 @@ TEST_P(CallNoRebuildTest, ARowOrACodeDeletedMeanwhileIsLoggedAndNeverCountedAsDo
         const char* deletion;
         const char* reason;
         QStringList stored; // afterwards
-        const char* failed; // the rows the end message names
+        const char* failed; // what the end message says of them
     } cases[] = {
-        { "the call number", "DELETE FROM call_no_lst WHERE call_no = 'H31/3'", "索书号已被删除", { "A1/1 01 00 02" },
-            "1条记录（H31/3）" },
+        { "the call number", "DELETE FROM call_no_lst WHERE call_no = 'H31/3'", "H31/3在运行中已不在所选范围",
+            { "A1/1 01 00 02" }, "其中1条在运行中已不在所选范围" },
         { "its type", "DELETE FROM circ_type_code WHERE circ_type_code = '20'", "流通类型“20”已被删除",
             { "A1/1 01 00 02", "H31/3 01 xx yy" }, "1条记录（H31/3）" },
         { "the grade both rows get", "DELETE FROM lend_grd WHERE lend_grd = '02'", "借阅等级“02”已被删除",
@@ -331,6 +332,35 @@ TEST_P(CallNoRebuildTest, ARowOrACodeDeletedMeanwhileIsLoggedAndNeverCountedAsDo
         EXPECT_TRUE(log.contains(QString::fromUtf8(c.reason))) << log.toStdString();
         tool.hide();
     }
+}
+
+// Another workstation deletes call numbers while the rebuild walks them: one the walk meets gone (its
+// page read before the delete was committed) and two on a page read after it, which the walk never meets.
+// The run walked its whole selection: it ends as a whole run, never as one stopped with rows left undone,
+// and says how many of the rows it counted left the selection; the rows still there are done.
+TEST_P(CallNoRebuildTest, RowsDeletedWhileTheRunWalksLeaveAWholeRunThatSaysHowManyLeft)
+{
+    useScheme("01");
+    tool.show();
+    click(tool.chkLendGrd);
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
+    OtherWorkstation other(*database);
+    ASSERT_TRUE(other.hold({ QStringLiteral("DELETE FROM call_no_lst WHERE call_no = 'H31/3'"),
+        QStringLiteral("DELETE FROM call_no_lst WHERE call_no = 'TQ1/1'"),
+        QStringLiteral("DELETE FROM call_no_lst WHERE call_no = 'TP311/1' AND cls_id = '02'") }))
+        << other.lastError().toStdString();
+    ASSERT_TRUE(other.commitWhileProgramWaits([&] { QTest::mouseClick(tool.cmdStart, Qt::LeftButton); }));
+
+    const QStringList left = stored();
+    EXPECT_EQ(left.size(), 3) << left.join('\n').toStdString();
+    EXPECT_TRUE(left.filter(QStringLiteral(" yy")).isEmpty()) << "every row still there is done";
+    ASSERT_EQ(messages.count(), 2) << messages.texts().join('\n').toStdString();
+    EXPECT_TRUE(messages.texts().last().contains(QStringLiteral("开始时统计6条记录，其中3条在运行中已不在所选范围")))
+        << messages.texts().last().toStdString();
+    EXPECT_FALSE(messages.texts().join('\n').contains(QStringLiteral("已停止")));
+    EXPECT_FALSE(messages.texts().join('\n').contains(QStringLiteral("条没有处理")));
+    tool.hide();
 }
 
 // Another workstation moves class H to another type after the window opened and read the ranges: the

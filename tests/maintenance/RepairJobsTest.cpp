@@ -6,6 +6,7 @@
 #include "core/JobPages.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
+#include "core/StoppedJob.h"
 #include "core/SysEnvironment.h"
 #include "core/SysParams.h"
 #include "maintenance/frmSomeTool.h"
@@ -357,9 +358,10 @@ TEST_P(RepairJobsTest, TheLogSaysFinishedOnlyOnceTheCopiesCommitsAreOnTheDisk)
     }
 }
 
-// A copy gone between the job's selection and its own transaction: the statements would touch no
-// row; the key is counted as failed with the reason, never as converted.
-TEST_P(RepairJobsTest, ACopyWhoseStatementsTouchNothingIsCountedAsFailed)
+// A copy gone between the job's selection and its own transaction: the statements would touch no row;
+// the copy has left the selection, neither converted nor failed, and the log it was named in ahead says it
+// was not converted.
+TEST_P(RepairJobsTest, ACopyGoneBeforeItsTransactionHasLeftTheSelectionAndIsNeverConverted)
 {
     execute("INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab1', 'B1'), ('ab2', 'B2')");
     QStringList failures;
@@ -367,20 +369,21 @@ TEST_P(RepairJobsTest, ACopyWhoseStatementsTouchNothingIsCountedAsFailed)
     rows.row = [&](const QString& key, const std::function<short()>& work) {
         if (key == QLatin1String("ab1"))
             execute("DELETE FROM indi_acct WHERE prop_no = 'ab1'");
-        if (work() < 0)
-            failures << key + u':' + gErrDesc;
+        const short status = work();
+        if (status != 0)
+            failures << key + u':' + QString::number(status);
         ClearErrorRecord();
         return true;
     };
     const QString folder = GetSysInfo(13).toString();
     const PropNoConversion outcome = UpperCasePropNos(rows, folder);
     EXPECT_EQ(outcome.succeeded, 1);
-    EXPECT_EQ(outcome.failed, 1);
-    ASSERT_EQ(failures.size(), 1);
-    EXPECT_TRUE(failures[0].startsWith("ab1:") && failures[0].contains(QStringLiteral("不存在")))
-        << failures[0].toStdString();
+    EXPECT_EQ(outcome.failed, 0);
+    EXPECT_EQ(failures, QStringList { QStringLiteral("ab1:%1").arg(kRowLeftSelection) });
+    EXPECT_TRUE(tmpFile("success.txt").contains(QStringLiteral("AB1 没有转换")))
+        << tmpFile("success.txt").toStdString();
     EXPECT_EQ(convertedNamedIn(tmpFile("success.txt")), QStringList { "AB2" });
-    EXPECT_TRUE(tmpFile("fail.txt").startsWith("ab1: ")) << tmpFile("fail.txt").toStdString();
+    EXPECT_EQ(tmpFile("fail.txt"), QString());
     EXPECT_EQ(column("SELECT prop_no FROM indi_acct"), QStringList { "AB2" });
 }
 
@@ -463,6 +466,39 @@ TEST_P(RepairJobsTest, AJobOverMoreRowsThanAPageWorksOnEachRowOnce)
     EXPECT_EQ(outcome.failed, 1);
     EXPECT_EQ(column("SELECT prop_no || '.' FROM indi_acct ORDER BY prop_no"),
         (QStringList { "Q1.", "Q2.", "Q3.", "Q4 .", "Q6.", "q5." }));
+}
+
+// Another workstation converts and deletes copies while the property-number job walks them, in pages of
+// two: one the walk meets converted already (its page read before the other's commit), two on a later page
+// it never meets. The run walked its whole selection: a whole run, whose summary counts the copies it
+// converted and the three that left its selection, none as failed; its logs name only the copies it
+// converted.
+TEST_P(RepairJobsTest, CopiesConvertedOrDeletedElsewhereWhileTheJobWalksLeaveAWholeRunWithTrueCounts)
+{
+    SetJobPageRows(2);
+    struct DefaultPages
+    {
+        ~DefaultPages() { SetJobPageRows(0); }
+    } restore;
+    execute("DELETE FROM indi_acct");
+    execute("INSERT INTO indi_acct (prop_no, bar_code) VALUES ('q1', 'B1'), ('q2', 'B2'), ('q3', 'B3'), "
+            "('q4', 'B4'), ('q5', 'B5'), ('q6', 'B6')");
+    OtherWorkstation other(*database);
+    ASSERT_TRUE(other.hold({ QStringLiteral("UPDATE indi_acct SET prop_no = 'Q2' WHERE prop_no = 'q2'"),
+        QStringLiteral("UPDATE indi_acct SET prop_no = 'Q5' WHERE prop_no = 'q5'"),
+        QStringLiteral("DELETE FROM indi_acct WHERE prop_no = 'q6'") }))
+        << other.lastError().toStdString();
+    ScriptedMessages messages;
+    EXPECT_TRUE(other.commitWhileProgramWaits([&] { runJob(4); }));
+
+    EXPECT_EQ(column("SELECT prop_no || '.' || bar_code FROM indi_acct ORDER BY prop_no"),
+        (QStringList { "Q1.B1", "Q2.B2", "Q3.B3", "Q4.B4", "Q5.B5" }));
+    ASSERT_EQ(messages.count(), 1) << messages.texts().join('\n').toStdString();
+    EXPECT_TRUE(messages.texts()[0].contains(
+        QStringLiteral("转换成功3条,转换失败0条。另有3条在运行中已由另一工作站转换或已被删除，不算失败。")))
+        << messages.texts()[0].toStdString();
+    EXPECT_EQ(convertedNamedIn(tmpFile("success.txt")), (QStringList { "Q1", "Q3", "Q4" }));
+    EXPECT_TRUE(tmpFile("fail.txt").trimmed().isEmpty()) << tmpFile("fail.txt").toStdString();
 }
 
 // Keys stored with a trailing blank beside their trimmed twins: each job addresses the row it selected
@@ -842,6 +878,43 @@ TEST_P(RepairJobsTest, ACommitWhoseAnswerWasLostIsOfUnknownOutcomeAndSettledByTh
         (QStringList { "AB01", "AB02", "AB03", "AB04", "AB05", "AB06" }));
 }
 
+// The server ends the job's session while a copy's statements run, before its COMMIT is sent: the copy is
+// not converted, and the job says so in its logs and its end, never that whether it was converted is
+// unknown; the next run converts it and the copies after it, each once.
+TEST_P(RepairJobsTest, ACopyCutBeforeItsCommitIsNotConvertedAndNeverOfUnknownOutcome)
+{
+    if (GetParam() != TestBackend::Postgres)
+        GTEST_SKIP() << "a connection to a server";
+    execute("INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab01', 'B1'), ('ab02', 'B2'), ('ab03', 'B3')");
+    // Three writes of indi_acct a copy (the copy under its new number, the old one deleted, its bar code):
+    // the session ends at the second copy's delete.
+    ASSERT_TRUE(database->loseProgramConnectionAtWrite(QStringLiteral("indi_acct"), 4));
+    QStringList texts;
+    {
+        ScriptedMessages messages;
+        messages.answerUnscriptedWith([](const MessagePrompt& box) {
+            return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok;
+        });
+        runJob(4);
+        texts = messages.texts();
+    }
+    const QString failed = tmpFile("fail.txt");
+    EXPECT_TRUE(failed.startsWith(QStringLiteral("ab02: "))) << failed.toStdString();
+    EXPECT_FALSE((failed + texts.join(u'\n')).contains(QStringLiteral("不明")))
+        << failed.toStdString() << texts.join(u'\n').toStdString();
+    EXPECT_TRUE(tmpFile("success.txt").contains(QStringLiteral("AB02 没有转换")))
+        << tmpFile("success.txt").toStdString();
+    ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
+    EXPECT_EQ(column("SELECT prop_no FROM indi_acct ORDER BY prop_no"), (QStringList { "AB01", "ab02", "ab03" }))
+        << "rolled back by the server";
+    {
+        ScriptedMessages messages;
+        runJob(4);
+    }
+    EXPECT_EQ(column("SELECT prop_no || '.' || bar_code FROM indi_acct ORDER BY prop_no"),
+        (QStringList { "AB01.B1", "AB02.B2", "AB03.B3" }));
+}
+
 // The property-number job under the power-cut model, in a program of its own (the model is set before
 // the database opens): at every step of its success log the disk is cut (LogStepCuts), with none and all
 // of the database's writes since its last sync, into the folder given.
@@ -925,25 +998,31 @@ struct RepairCase
     QStringList seed;
     QString key; // the row before whose work the other workstation writes
     QString meanwhile;
-    QString reason; // of the row's failure; empty when the row is worked on
+    QString reason; // of the row's failure; empty when the row is worked on or has left the selection
     QString query;
     QStringList expected;
     // False for a write that takes no lock the job waits for on the shared server (a fine inserted for a
     // reader): held open, it is a write after the job's, which the next run counts.
     bool seenWhenHeld = true;
+    // The row was deleted, or done by the other workstation: it has left the job's selection, neither done
+    // nor failed.
+    bool left = false;
 };
 
 const RepairCase kRepairCases[] = {
     { "job 0: the reader deleted", 0, { "INSERT INTO reader (cert_id) VALUES ('ab1')" }, "ab1",
-        "DELETE FROM reader WHERE cert_id = 'ab1'", "ab1", "SELECT cert_id FROM reader", {} },
+        "DELETE FROM reader WHERE cert_id = 'ab1'", "", "SELECT cert_id FROM reader", {}, true, true },
+    { "job 0: the reader's id made upper case by another workstation", 0,
+        { "INSERT INTO reader (cert_id) VALUES ('ab1')" }, "ab1",
+        "UPDATE reader SET cert_id = 'AB1' WHERE cert_id = 'ab1'", "", "SELECT cert_id FROM reader", { "AB1" }, true,
+        true },
     { "job 0: its upper case taken", 0, { "INSERT INTO reader (cert_id) VALUES ('ab1')" }, "ab1",
         "INSERT INTO reader (cert_id) VALUES ('AB1')", "已有读者", "SELECT cert_id FROM reader ORDER BY cert_id",
         { "AB1", "ab1" } },
     { "job 2: the loan returned", 2,
         { "INSERT INTO item (prop_no, book_lend_flag) VALUES ('P1', '0')",
             "INSERT INTO lend_lst (prop_no, rule_no_f) VALUES ('P1', '0000000001')" },
-        "P1", "DELETE FROM lend_lst WHERE prop_no = 'P1'", "借阅记录已不在", "SELECT book_lend_flag FROM item",
-        { "0" } },
+        "P1", "DELETE FROM lend_lst WHERE prop_no = 'P1'", "", "SELECT book_lend_flag FROM item", { "0" }, true, true },
     { "job 2: the copy deleted", 2,
         { "INSERT INTO item (prop_no, book_lend_flag) VALUES ('P1', '0')",
             "INSERT INTO lend_lst (prop_no, rule_no_f) VALUES ('P1', '0000000001')" },
@@ -963,7 +1042,11 @@ const RepairCase kRepairCases[] = {
         "R1", "UPDATE exceed_fine_lst SET debt_deal_flag = '1'", "",
         "SELECT CASE WHEN debt_flag = 7 THEN 'kept' ELSE 'other' END FROM reader", { "kept" } },
     { "job 4: the copy deleted", 4, { "INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab1', 'B1')" }, "ab1",
-        "DELETE FROM indi_acct WHERE prop_no = 'ab1'", "不存在", "SELECT prop_no FROM indi_acct", {} },
+        "DELETE FROM indi_acct WHERE prop_no = 'ab1'", "", "SELECT prop_no FROM indi_acct", {}, true, true },
+    { "job 4: the copy converted by another workstation", 4,
+        { "INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab1', 'B1')" }, "ab1",
+        "UPDATE indi_acct SET prop_no = 'AB1' WHERE prop_no = 'ab1'", "",
+        "SELECT prop_no || '.' || bar_code FROM indi_acct", { "AB1.B1" }, true, true },
     { "job 4: its upper case taken", 4, { "INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab1', 'B1')" }, "ab1",
         "INSERT INTO indi_acct (prop_no, bar_code) VALUES ('AB1', 'X')", "AB1",
         "SELECT prop_no || '.' || bar_code FROM indi_acct ORDER BY prop_no", { "AB1.X", "ab1.B1" } },
@@ -972,8 +1055,9 @@ const RepairCase kRepairCases[] = {
 } // namespace
 
 // Another workstation changes or deletes, between a job's selection and its work on one row, the row
-// the job selected or the row its key would move to: the job works on the rows as stored then, and a
-// row it cannot work on is failed with its reason, never counted as done or written back.
+// the job selected or the row its key would move to: the job works on the rows as stored then; a row
+// deleted, or done by the other workstation, has left the selection (neither done nor failed); a row it
+// cannot work on is failed with its reason, never counted as done or written back.
 TEST_P(RepairJobsTest, ARowDeletedChangedOrTakenMeanwhileIsFailedWithItsReasonOrWorkedOnAsStored)
 {
     for (const RepairCase& c : kRepairCases) {
@@ -984,12 +1068,16 @@ TEST_P(RepairJobsTest, ARowDeletedChangedOrTakenMeanwhileIsFailedWithItsReasonOr
             execute(sql);
         OtherWorkstation other(*database);
         QStringList failures;
+        QStringList left;
         JobRows rows;
         rows.row = [&](const QString& key, const std::function<short()>& work) {
             if (key == c.key)
                 EXPECT_TRUE(other.run({ c.meanwhile })) << other.lastError().toStdString();
-            if (work() < 0)
+            const short status = work();
+            if (status < 0)
                 failures << key + u':' + gErrDesc;
+            if (status == kRowLeftSelection)
+                left << key;
             ClearErrorRecord();
             return true;
         };
@@ -1014,6 +1102,7 @@ TEST_P(RepairJobsTest, ARowDeletedChangedOrTakenMeanwhileIsFailedWithItsReasonOr
             EXPECT_TRUE(failures[0].startsWith(c.key + u':') && failures[0].contains(c.reason))
                 << failures[0].toStdString();
         }
+        EXPECT_EQ(left, c.left ? QStringList { c.key } : QStringList());
         EXPECT_EQ(column(c.query), c.expected);
     }
 }
@@ -1042,7 +1131,15 @@ TEST_P(RepairJobsTest, AWriteHeldOpenWhileTheJobWaitsIsSeenUnderItsLock)
         EXPECT_TRUE(other.commitWhileProgramWaits([&] { runJob(c.job); }));
         const QString failures = TodaysLogLines().mid(logged).join(u'\n') + tmpFile("fail.txt");
         if (c.reason.isEmpty()) {
-            EXPECT_FALSE(failures.contains(c.key)) << failures.toStdString();
+            // A row that left the selection is named so in the day's log, never as failed.
+            EXPECT_EQ(failures.contains(c.key), c.left) << failures.toStdString();
+            EXPECT_EQ(failures.contains(c.key + QStringLiteral("在运行中已不在所选范围")), c.left)
+                << failures.toStdString();
+            // A row that left the selection is said so at the end, as a whole run's.
+            EXPECT_EQ(messages.texts().join(u'\n').contains(QStringLiteral("另一工作站")), c.left)
+                << messages.texts().join(u'\n').toStdString();
+            EXPECT_FALSE(messages.texts().join(u'\n').contains(QStringLiteral("已停止")))
+                << messages.texts().join(u'\n').toStdString();
         } else {
             EXPECT_TRUE(failures.contains(c.reason)) << failures.toStdString();
             EXPECT_EQ(StoredTables(*database, tables), left) << "nothing is written";

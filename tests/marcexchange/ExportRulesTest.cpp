@@ -236,8 +236,7 @@ TEST_P(TransferBatches, EachCataloguedBatchOnceAndItsSummaryAsStored)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, TransferBatches, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres),
-    [](const auto& info) { return info.param == TestBackend::Sqlite ? "Sqlite" : "Postgres"; });
+OSTREL_BOTH_BACKENDS(TransferBatches);
 
 namespace {
 
@@ -302,5 +301,4 @@ TEST_P(SearchBoxes, TheSearchTextsWildcardsFindWhatTheyStandFor)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SearchBoxes, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres),
-    [](const auto& info) { return info.param == TestBackend::Sqlite ? "Sqlite" : "Postgres"; });
+OSTREL_BOTH_BACKENDS(SearchBoxes);

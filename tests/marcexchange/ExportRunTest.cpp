@@ -216,7 +216,15 @@ TEST_P(ExportRun, RecordsDeletedOrAddedDuringTheRunAreMetAsTheirPageIsRead)
             written << RecNo(n);
         // 3 was in the page in hand when it was deleted: it is tried as the run found it.
         EXPECT_EQ(writerLog.records, written);
-        EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ICM302" })) << "nothing reported undone";
+        // Records deleted ahead of the run left its selection: named apart, never as undone.
+        QStringList codes { "QBM006", "ICM302" };
+        if (!c.deleted.isEmpty())
+            codes.insert(1, QString());
+        EXPECT_EQ(messages.codes(), codes) << "nothing reported undone";
+        if (!c.deleted.isEmpty()) {
+            EXPECT_TRUE(messages.texts().value(1).contains(QStringLiteral("不在所选范围")))
+                << messages.texts().join(u'\n').toStdString();
+        }
     }
     writerLog.atRecord = nullptr;
 }

@@ -555,7 +555,8 @@ TEST_P(ImportLoader, AFailureInTheRecordSentAtOnceEndsAsTheStepByStepStoreWouldE
 
 // A call number, property number or bar code another record holds (stored before the run, or by another
 // workstation meanwhile) is refused in the program's words, naming the record that holds it, never with
-// the server's text: the call number alone, the copy with its record. Nothing goes on the other record.
+// the server's text: the call number alone, the copy with its record. Nothing goes on the other record. The
+// record's own copy, known by its property number, is held whatever its price or state became since.
 TEST_P(ImportLoader, AHoldingAnotherRecordHoldsIsRefusedNamingThatRecord)
 {
     ASSERT_EQ(
@@ -568,7 +569,7 @@ TEST_P(ImportLoader, AHoldingAnotherRecordHoldsIsRefusedNamingThatRecord)
         record("0000000851", { callNoField("K851", "01"), copyField(copy("P851", "B851", "26.00")) }) }));
     EXPECT_EQ(p.newRecords, 1);
     EXPECT_EQ(p.refusedCallNumbers, 1);
-    EXPECT_EQ(p.errNum, 3);
+    EXPECT_EQ(p.errNum, 2);
     EXPECT_EQ(rows("SELECT marc_rec_no FROM marc WHERE marc_rec_no > '0000000851' ORDER BY marc_rec_no"),
         QStringList { "0000000852" });
     EXPECT_EQ(rows("SELECT call_no, marc_rec_no FROM call_no_lst"), QStringList { "K851|0000000851" });
@@ -579,7 +580,7 @@ TEST_P(ImportLoader, AHoldingAnotherRecordHoldsIsRefusedNamingThatRecord)
         { "记录0000000852的索书号“K851”没有导入：这个索书号已属于记录0000000851（此前存入，或由另一工作站同时存入）",
             "记录0000000853的复本没有导入：财产号“P851”已属于记录0000000851的复本（此前存入，或由另一工作站同时存入）",
             "记录0000000854的复本没有导入：条码号“B851”已属于记录0000000851的复本（此前存入，或由另一工作站同时存入）",
-            "记录0000000851的复本没有导入：财产号“P851”已属于本记录的复本（此前存入，或由另一工作站同时存入）" })
+            "记录0000000851已存在，没有改动；补入索书号0个、复本0册，已有索书号1个、复本1册" })
         EXPECT_EQ(log.count(QString::fromUtf8(line)), 1) << line << "\n" << log.join(u'\n').toStdString();
     EXPECT_TRUE(log.filter(QStringLiteral("ORA-")).isEmpty()) << log.join(u'\n').toStdString();
 }
@@ -691,14 +692,18 @@ TEST_P(ImportLoader, AFileReadAgainAfterACutCountsItsStoredHoldingsAsPresent)
         QStringLiteral("新记录1条，已有记录2条（补入索书号0个、复本0册，已有索书号3个、复本4册），出错0条；"
                        "拒收馆藏0项（索书号0个、复本0个）"));
 
-    // Stored otherwise: the copy fails its record, the call number is refused, as any other would be.
+    // Changed since by circulation (a copy's place) and by the call numbers' rebuild (a loan grade): still the
+    // record's own holdings, held as they are, nothing refused and nothing written over.
     execute("UPDATE indi_acct SET location = 'B' WHERE prop_no = 'P732'");
     execute("UPDATE call_no_lst SET lend_grd = '09' WHERE call_no = 'K731/1'");
+    const QStringList changedBefore = holdings();
     const ImportProgress changed = importBytes(lines({ first, second }));
-    EXPECT_EQ(changed.errNum, 1);
-    EXPECT_EQ(changed.refusedCallNumbers, 1);
-    EXPECT_EQ(changed.presentCopies, 3);
-    EXPECT_EQ(messages->codes(), QStringList { "ICM301" });
+    EXPECT_EQ(changed.errNum, 0);
+    EXPECT_EQ(changed.refusedCallNumbers + changed.refusedCopies, 0);
+    EXPECT_EQ(changed.presentCopies, 4);
+    EXPECT_EQ(changed.presentCallNumbers, 3);
+    EXPECT_EQ(messages->codes(), QStringList { "ICM300" });
+    EXPECT_EQ(holdings(), changedBefore);
 }
 
 // A run lists its files before it opens its log: the log of an earlier run in the chosen folder is

@@ -415,8 +415,7 @@ TEST_P(RealRecordsImport, EachRecordIsStoredWholeOrCountedAsFailed)
     EXPECT_EQ(messages.codes().value(1), failed ? QStringLiteral("ICM301") : QStringLiteral("ICM300"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, RealRecordsImport, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres),
-    [](const auto& info) { return info.param == TestBackend::Sqlite ? "Sqlite" : "Postgres"; });
+OSTREL_BOTH_BACKENDS(RealRecordsImport);
 
 // The same file imported twice through step 4, as after a run that was cut: the second run finds every
 // record and copy present, as the file gives them, and ends as a clean run, on both backends.
@@ -590,8 +589,7 @@ TEST_P(ImportAgain, AFileWhoseLastRunDidNotEndIsGoneOnAfterItsStoredRecords)
     EXPECT_FALSE(JobLog::LeftUnfinished(ImportLogPath()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ImportAgain, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres),
-    [](const auto& info) { return info.param == TestBackend::Sqlite ? "Sqlite" : "Postgres"; });
+OSTREL_BOTH_BACKENDS(ImportAgain);
 
 // The windows a new operator meets, on both backends.
 class ImportWizardSteps : public ImportWizard, public ::testing::WithParamInterface<TestBackend>
@@ -732,8 +730,7 @@ TEST_P(ImportWizardSteps, ARecordWhoseValueHoldsALineFeedIsStoredWhole)
     EXPECT_EQ(NextSubfieldValue(LoadMarc(RecNo(43)), QStringLiteral("200a")), QStringLiteral("一\r\n二"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Backends, ImportWizardSteps, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres), BackendName);
+OSTREL_BOTH_BACKENDS(ImportWizardSteps);
 
 class ImportWizardOnServer : public ImportWizard
 {
@@ -746,8 +743,8 @@ protected:
 
 // The server ends the session while the second record's copy is written: the first record stays, the
 // second is undone whole, the run stops there instead of failing every record after it, and after the
-// reconnect the same window imports the rest. The second record went with its commit, whose answer never
-// came: its outcome is said unknown, never a failure (the run's mark tells the next run).
+// reconnect the same window imports the rest. The session ended at the second record's copy, before its
+// COMMIT went out: the server rolled it back, so it is not stored, a failure, never of unknown outcome.
 TEST_F(ImportWizardOnServer, ALostConnectionStopsTheRunAndTheNextRunGoesOn)
 {
     ScriptedMessages messages;
@@ -765,16 +762,14 @@ TEST_F(ImportWizardOnServer, ALostConnectionStopsTheRunAndTheNextRunGoesOn)
                 ASSERT_EQ(messages.count(), 4);
                 EXPECT_EQ(messages.arguments().mid(0, 3),
                     (QStringList { "QCM300", "S网络非正常中断，重新连接数据库？", "I数据库连接成功！" }));
-                // Stopped, never "finished": where, and the one stored, the one of unknown outcome, the one
-                // never tried.
+                // Stopped, never "finished": where, and the one stored, the one not stored, the one never
+                // tried.
                 EXPECT_EQ(messages.last().text,
-                    QStringLiteral(
-                        "MARC导入程序已停止（与数据库的连接中断），停在%1第2行。共3条记录：已导入1条，"
-                        "出错0条，1条是否已导入不明（提交后没有收到数据库的回答，下次运行时按提交标记核对），"
-                        "1条没有导入。详细信息已写入日志。")
+                    QStringLiteral("MARC导入程序已停止（与数据库的连接中断），停在%1第2行。共3条记录：已导入1条，"
+                                   "出错1条，1条没有导入。详细信息已写入日志。")
                         .arg(PathChooser::JoinPath(dir.path(), QStringLiteral("three.iso"))));
                 EXPECT_EQ(step.lblNum->text(), QStringLiteral("1"));
-                EXPECT_EQ(step.lblErrNum->text(), QStringLiteral("0"));
+                EXPECT_EQ(step.lblErrNum->text(), QStringLiteral("1"));
                 EXPECT_TRUE(step.cmdBack->isEnabled() && step.cmdExit->isEnabled());
                 EXPECT_EQ(column(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no")),
                     QStringList { RecNo(11) });
@@ -936,6 +931,4 @@ TEST_P(ImportWizardWorkstations, HoldingsOfARecordDeletedMeanwhileAreRefusedAndT
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc WHERE marc_rec_no = '%1'").arg(RecNo(62))), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ImportWizardWorkstations,
-    ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres),
-    [](const auto& info) { return info.param == TestBackend::Sqlite ? "Sqlite" : "Postgres"; });
+OSTREL_BOTH_BACKENDS(ImportWizardWorkstations);

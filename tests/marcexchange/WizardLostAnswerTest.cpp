@@ -116,6 +116,46 @@ TEST_P(WizardLostAnswer, ARecordStoredStepByStepWhoseCommitAnswerWasLostIsSettle
         << "the step-by-step record's holdings once";
 }
 
+// The server ends the wizard's session while a record's statements run (its header's insert), before the
+// record's COMMIT could run: the record is not stored, and the run says it failed, never that whether it
+// was stored is unknown; the run again stores it and the records after it, each once.
+TEST_P(WizardLostAnswer, ARecordWhoseSessionEndedBeforeItsCommitRanIsNotStoredNeverOfUnknownOutcome)
+{
+    constexpr int kRecords = 4;
+    constexpr int kCut = 2; // the records stored before the cut
+    QStringList all;
+    const QString path = dir.filePath(QStringLiteral("cut.iso"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < kRecords; ++i) {
+            f.write(NumberedWizardRecord(4300 + i));
+            all << RecNo(4300 + i);
+        }
+    }
+    ASSERT_TRUE(database->loseProgramConnectionAtWrite(QStringLiteral("marc"), kCut));
+    const ImportProgress p = RunWizardImport(path);
+    const QString shown = messages->texts().join(u'\n');
+    EXPECT_EQ(p.unknownRecords, 0) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("不明"))) << shown.toStdString();
+    {
+        QFile log(p.logPath);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString text = gbk::decode(log.readAll());
+        EXPECT_FALSE(text.contains(QStringLiteral("不明"))) << text.toStdString();
+    }
+    ASSERT_TRUE(database->connectProgram()) << gErrDesc.toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no")), all.mid(0, kCut))
+        << "the cut record rolled back by the server";
+    EXPECT_EQ(settledStored(), all.mid(0, kCut)) << "the log names what the database holds";
+
+    messages->clearShown();
+    RunWizardImport(path);
+    EXPECT_TRUE(messages->texts().value(0).contains(QStringLiteral("上次导入这些文件没有做完")))
+        << messages->texts().join(u'\n').toStdString();
+    EXPECT_EQ(rows(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no")), all) << "every record once";
+}
+
 INSTANTIATE_TEST_SUITE_P(Storage, WizardLostAnswer,
     ::testing::Combine(::testing::Values(TestBackend::Sqlite, TestBackend::Postgres), ::testing::Values(false)),
     StoreName);

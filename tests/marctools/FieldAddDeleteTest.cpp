@@ -22,6 +22,7 @@
 #include "marctools/frmRebuiltMarc.h"
 #include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
+#include "platform/widgets/BoxWord.h"
 #include "platform/widgets/LibText.h"
 #include "support/ChildJobs.h"
 #include "support/CommitAnswerRelay.h"
@@ -181,6 +182,58 @@ TEST_P(FieldAddDelete, ARunThroughTheWindowEditsTheRangeAndNamesTheBrokenRecord)
     EXPECT_TRUE(logText().contains(QStringLiteral("MARC字段增删：记录") + numbers[2])) << logText().toStdString();
     EXPECT_EQ(w.lblNum->text(), QStringLiteral("0"));
     EXPECT_TRUE(w.cmdStart->isEnabled() && w.cmdExit->isEnabled());
+}
+
+// The field to add typed into the window's dialog with each box left empty in turn: indicators left empty
+// are blanks in every record of the run; a tag, or a data field's content, that cannot make a field is
+// refused in the dialog, under its box, and never reaches the list.
+TEST_P(FieldAddDelete, AFieldTypedWithABoxLeftEmptyIsStoredWithBlankIndicatorsOrRefusedInTheDialog)
+{
+    const QStringList numbers = storeFixtures();
+    frmRebuiltMarc w;
+    w.show();
+    struct Case
+    {
+        QStringList typed; // tag, indicators, content
+        int refusedBox; // -1: taken
+    } cases[] = {
+        { { "", "1 ", "$aX" }, 0 },
+        { { "$aX", "", "" }, 0 },
+        { { "90", "", "$aX" }, 0 },
+        { { "905", "$a", "TEST" }, 1 },
+        { { "905", "1", "" }, 2 },
+        { { "905", "", "TEST" }, 2 },
+        { { "005", "1", "2024" }, 1 },
+        { { "905", "", "$aTEST" }, -1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.join(u'|').toStdString());
+        int refused = -1;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<frmRebuiltMarcAddField*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClicks(dialog->txtField[i], c.typed[i]);
+            QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
+            if (!dialog->isVisible())
+                return;
+            for (int i = 0; i < 3; ++i)
+                if (!BoxWord(dialog->txtField[i]).isEmpty())
+                    refused = i;
+            QTest::mouseClick(dialog->cmdCancel, Qt::LeftButton);
+        });
+        QTest::keyClick(w.lstMarcFieldAdd, Qt::Key_Insert);
+        EXPECT_EQ(refused, c.refusedBox);
+    }
+    ASSERT_EQ(frmRebuiltMarc::Entries(w.lstMarcFieldAdd), QStringList { QStringLiteral("905  $aTEST") });
+
+    QTest::mouseClick(w.optArea[1], Qt::LeftButton);
+    w.txtStart->setText(QStringLiteral("2"));
+    w.txtEnd->setText(QStringLiteral("2"));
+    messages->answer(PromptAnswer::Ok); // QBM009
+    QTest::mouseClick(w.cmdStart, Qt::LeftButton);
+    EXPECT_EQ(storedFields(numbers[1]).last(), QStringLiteral("905|  ") + SF + QStringLiteral("aTEST"))
+        << messages->arguments().join(u',').toStdString();
 }
 
 TEST_P(FieldAddDelete, WhileItRunsTheWindowRefusesToClose)

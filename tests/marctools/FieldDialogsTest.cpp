@@ -1,5 +1,6 @@
 // The two field dialogs: what they hand back through their globals, however they are left.
 #include "marctools/FieldInputDialogs.h"
+#include "platform/widgets/BoxWord.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -75,6 +76,71 @@ TEST(FieldAddDialog, OkJoinsTheThreeBoxesAndCancelOrTheFrameGiveNothing)
         else
             QTest::mouseClick(dialog.cmdCancel, Qt::LeftButton);
         EXPECT_EQ(gFieldAddInput, QString());
+    }
+}
+
+// The boxes joined into one field, each left empty in turn: empty or short indicators are blanks, a
+// control field takes none; what cannot make a field keeps the dialog open with a word under the box.
+TEST(FieldAddDialog, EachBoxLeftEmptyGivesAFieldOrARefusalUnderItsBox)
+{
+    struct Case
+    {
+        const char* tag;
+        const char* ind;
+        const char* content;
+        const char* joined; // nullptr: refused
+        int box; // the box refused
+    } cases[] = {
+        { "905", "", "$aTEST", "905  $aTEST", -1 },
+        { "905", "1", "$aX", "9051 $aX", -1 },
+        { "a9Z", " 0", "$bY", "a9Z 0$bY", -1 },
+        { "005", "", "20240101", "00520240101", -1 },
+        { "", "12", "$aX", nullptr, 0 },
+        { "$aX", "", "", nullptr, 0 },
+        { "90", "", "$aX", nullptr, 0 },
+        { "9 5", "", "$aX", nullptr, 0 },
+        { "905", "$a", "TEST", nullptr, 1 },
+        { "905", "1#", "$aX", nullptr, 1 },
+        { "005", "1", "2024", nullptr, 1 },
+        { "905", "12", "", nullptr, 2 },
+        { "905", "", "TEST", nullptr, 2 },
+        { "905", "", "$", nullptr, 2 },
+        { "005", "", "", nullptr, 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + "|" + c.ind + "|" + c.content);
+        frmRebuiltMarcAddField dialog;
+        dialog.show();
+        const char* typed[] = { c.tag, c.ind, c.content };
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClicks(dialog.txtField[i], QString::fromLatin1(typed[i]));
+        gFieldAddInput = QStringLiteral("old");
+        QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+        if (c.joined) {
+            EXPECT_EQ(gFieldAddInput, QString::fromLatin1(c.joined));
+            EXPECT_FALSE(dialog.isVisible());
+            continue;
+        }
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(gFieldAddInput, QStringLiteral("old")) << "nothing handed back";
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(BoxWord(dialog.txtField[i]).isEmpty(), i != c.box) << i;
+    }
+}
+
+TEST(FieldTagDialog, ATagIsThreeDigitsOrLettersFirst)
+{
+    const std::pair<const char*, bool> cases[]
+        = { { "690", true }, { "2001", true }, { "ABC", true }, { "$aX", false }, { "20 ", false }, { "2-01", false } };
+    for (const auto& [typed, taken] : cases) {
+        frmUnuseMarcField dialog;
+        dialog.show();
+        QTest::keyClicks(dialog.txtField, QString::fromLatin1(typed));
+        gFieldTagInput = QStringLiteral("old");
+        QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+        EXPECT_EQ(gFieldTagInput, taken ? QString::fromLatin1(typed) : QStringLiteral("old")) << typed;
+        EXPECT_EQ(dialog.isVisible(), !taken) << typed;
+        EXPECT_EQ(BoxWord(dialog.txtField).isEmpty(), taken) << typed;
     }
 }
 

@@ -95,4 +95,28 @@ TEST(KeptLogLines, AStoppedImportsCountOfRecordsStoredIsCorrectedByTheSettle)
     }
 }
 
+// A file the kept log says was read to its end, of which a record named stored was never committed, is
+// not read whole: the settle says so in the log ("文件读完未得到确认"), and the log read again after a later
+// run (of other files) wrote the settle into it neither passes the file over as read nor names the
+// record stored. A next run of the file goes on after the last record committed.
+TEST(KeptLogLines, AFileTheSettleFoundCutIsNotReadWholeWhenTheSettledLogIsReadAgain)
+{
+    const QTemporaryDir dir;
+    const QString file = QStringLiteral("/data/an.mrc");
+    const QString stored = QStringLiteral("已存入 记录号000000000%1 第%1条 第%1行：") + file + QStringLiteral("\r\n");
+    const QString written
+        = stored.arg(1) + stored.arg(2) + QStringLiteral("文件读完：") + file + QStringLiteral("\r\n");
+    EarlierImport earlier = ParseImportLog(gbk::encode(written));
+    ASSERT_TRUE(earlier.wasRead(file));
+    SettleByRunMark(earlier, 0, QStringLiteral("1 0000000001")); // the second record's commit was lost
+    EXPECT_FALSE(earlier.wasRead(file));
+    const QByteArray bytes = KeptAndSettled(dir, written, earlier.settling.value(0).join(QStringLiteral("\r\n")));
+
+    const EarlierImport again = ParseImportLog(bytes);
+    EXPECT_FALSE(again.wasRead(file)) << bytes.toStdString();
+    ASSERT_EQ(again.stored.size(), 1) << bytes.toStdString();
+    EXPECT_EQ(again.stored[0].recno, QStringLiteral("0000000001"));
+    EXPECT_EQ(again.lastPlace(file).piece, 1) << "the next run goes on after the first record";
+}
+
 } // namespace

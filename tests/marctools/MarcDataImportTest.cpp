@@ -462,6 +462,80 @@ TEST_P(MarcDataImport, AKilledImportsLogNamesEveryRecordItStoredAndTheNextRunGoe
         << "the logs of the two killed runs are kept";
 }
 
+// A run of a release that logged each stored record by its line alone ("已存入 记录号<n> 第<line>行：<file>",
+// "接着上次导入 第<line>行之后：<file>", no "第<k>条", no file content, no run number in its mark), killed
+// with its log and mark left in the program folder, is gone on after by today's run once the program is
+// upgraded: the question is asked, the records up to the logged line (several on a line) are passed over,
+// and each record of the file is stored once. The log and mark are written as that release wrote them.
+TEST_P(MarcDataImport, AnOlderReleasesUnfinishedRunIsGoneOnAfterWithEachRecordOnce)
+{
+    // Two records on the first line, one on the second, two on the third.
+    const QByteArray r1 = titleRecord(QStringLiteral("旧版一")), r2 = titleRecord(QStringLiteral("旧版二")),
+                     r3 = titleRecord(QStringLiteral("旧版三")), r4 = titleRecord(QStringLiteral("旧版四")),
+                     r5 = titleRecord(QStringLiteral("旧版五"));
+    const int before = count("SELECT count(*) FROM marc");
+    // What the older run stored before it was killed: the first three records, numbered by the register.
+    frmMarcData first;
+    ASSERT_EQ(import(first, dir.path(), QFileInfo(writeFile("first.iso", r1 + r2 + "\r\n" + r3 + "\r\n")).fileName()),
+        QStringLiteral("ICM300"));
+    const QStringList numbers = rows("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no").mid(before);
+    ASSERT_EQ(numbers.size(), 3);
+    ASSERT_TRUE(QFile::remove(MarcImportLog::LogPath()));
+    const QString path = writeFile("old.iso", r1 + r2 + "\r\n" + r3 + "\r\n" + r4 + r5 + "\r\n");
+    const struct
+    {
+        const char* what;
+        QStringList lines;
+    } cases[] = {
+        { "stored lines",
+            { QStringLiteral("MARC 文件：") + path, QStringLiteral("已存入 记录号%1 第1行：%2").arg(numbers[0], path),
+                QStringLiteral("已存入 记录号%1 第1行：%2").arg(numbers[1], path),
+                QStringLiteral("已存入 记录号%1 第2行：%2").arg(numbers[2], path) } },
+        { "a run that went on after another, then stored nothing",
+            { QStringLiteral("MARC 文件：") + path, QStringLiteral("接着上次导入 第2行之后：") + path } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile log(MarcImportLog::LogPath());
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write(gbk::encode(c.lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        log.close();
+        QFile mark(MarcImportLog::LogPath() + QStringLiteral(".running"));
+        ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+        mark.write("2026-01-02 03:04:05\n");
+        mark.close();
+
+        frmMarcData w;
+        pick(w, dir.path(), "old.iso");
+        messages->clearShown();
+        messages->answer({ PromptAnswer::Ok, PromptAnswer::Yes });
+        QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+        ASSERT_EQ(messages->count(), 3) << messages->texts().join(u'\n').toStdString();
+        EXPECT_TRUE(messages->texts().value(1).contains(QStringLiteral("上次导入这些文件没有做完"))
+            && messages->texts().value(1).contains(QStringLiteral("已存入到第3条（第2行）")))
+            << messages->texts().value(1).toStdString();
+        EXPECT_EQ(messages->codes().value(2), QStringLiteral("ICM300"));
+        QStringList titles;
+        for (const QString& recno : rows("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no").mid(before)) {
+            ResetMarcCursor();
+            titles << NextSubfieldValue(load(0, recno), u"200a");
+        }
+        EXPECT_EQ(titles,
+            (QStringList { QStringLiteral("旧版一"), QStringLiteral("旧版二"), QStringLiteral("旧版三"),
+                QStringLiteral("旧版四"), QStringLiteral("旧版五") }))
+            << "each record of the file once";
+        EXPECT_FALSE(JobLog::LeftUnfinished(MarcImportLog::LogPath())) << "this run ended";
+        // The next case starts again from the older run's records.
+        for (const QString& recno : rows("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no").mid(before + 3))
+            for (const char* table : { "marc_idx", "marc_data", "marc" })
+                execute(
+                    QStringLiteral("DELETE FROM %1 WHERE marc_rec_no = '%2'").arg(QString::fromLatin1(table), recno));
+        for (const QString& kept :
+            QDir(MarcImportLog::TmpFolder()).entryList({ QStringLiteral("log.unfinished-*") }, QDir::Files))
+            QFile::remove(QDir(MarcImportLog::TmpFolder()).filePath(kept));
+    }
+}
+
 // A failed record's bytes, whatever they hold, are one line of the log the next run reads nothing from:
 // lines shaped like the log's own, line feeds without their CR, CRs alone; and a file named with
 // characters GBK lacks is found again by its name. Each case is a killed run's log read back.
@@ -1383,9 +1457,10 @@ TEST_P(MarcDataImport, ARecordStoredUnderAReservedNumberMeanwhileLeavesTheFilesR
 }
 
 // The server ends the session as the third record of four is saved: the import stops there, the two
-// records before it stay stored, nothing of the third is, the fourth is never tried. The third record was
-// sent with its commit, whose answer never came: the program cannot know it was not stored, so the log and
-// the end say its outcome is unknown (never that it failed), and the next run settles it by the run's mark.
+// records before it stay stored, nothing of the third is, the fourth is never tried. The server answered
+// the third record's header write with the end of the session, before the record's commit could run: the
+// record was not stored, and the log and the end say it failed (never that its outcome is unknown, which
+// is only for a commit sent and unanswered); the next run goes on after the two records.
 TEST_P(MarcDataImport, ALostServerStopsTheImportAndTheLogSaysWhere)
 {
     if (std::get<0>(GetParam()) != TestBackend::Postgres)
@@ -1400,21 +1475,20 @@ TEST_P(MarcDataImport, ALostServerStopsTheImportAndTheLogSaysWhere)
     messages->answer({ PromptAnswer::Ok, PromptAnswer::Ok }); // QCM300, the reconnect
     QTest::mouseClick(w.cmdImport, Qt::LeftButton);
     const QString stopped = QStringLiteral("三种MARC标准导入程序已停止（与数据库的连接中断），停在%1第3行。共4条记录："
-                                           "已导入2条，出错0条，1条是否已导入不明（提交后没有收到数据库的回答，"
-                                           "下次运行时按提交标记核对），1条没有导入。详细信息已写入日志。")
+                                           "已导入2条，出错1条，1条没有导入。详细信息已写入日志。")
                                 .arg(path);
     EXPECT_EQ(messages->arguments(),
         (QStringList { "QCM300", "S网络非正常中断，重新连接数据库？", "I数据库连接成功！", "E" + stopped }));
     EXPECT_EQ(rows("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"), (QStringList { RecNo(1), RecNo(2) }));
     EXPECT_EQ(count("SELECT count(*) FROM marc_idx WHERE marc_rec_no > '0000000002'"), 0);
     EXPECT_EQ(w.lblTotalNum->text(), "2");
-    EXPECT_EQ(w.lblErrNum->text(), "0");
+    EXPECT_EQ(w.lblErrNum->text(), "1");
     EXPECT_EQ(registerValue(0), 4) << "the slice's numbers were reserved before its records were stored; the "
                                       "number of the record lost and of the one never tried stay unused";
     const QString log = logFile();
-    EXPECT_TRUE(log.contains(QStringLiteral("记录号") + RecNo(3) + QStringLiteral("提交后没有收到数据库的回答")))
-        << log.toStdString();
-    EXPECT_FALSE(log.contains(QStringLiteral("MARC 转换 Error! ") + RecNo(3))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("没有存入 记录号") + RecNo(3))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("不明"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("MARC 转换 Error! ") + RecNo(3))) << log.toStdString();
     EXPECT_TRUE(log.contains(stopped)) << log.toStdString();
     EXPECT_TRUE(
         log.contains(QStringLiteral("此前的2条记录已经导入；再次导入这个文件时，可以跳过它们从停下的地方接着导入。")))

@@ -175,8 +175,8 @@ TEST_P(RebuildTool, EveryRecordIsReindexedHoweverTheSelectionFallsOnItsPages)
 }
 
 // Another workstation deletes a record the run has not read yet and adds one past the last it counted:
-// the deleted one is not met and is no failure, the run ends as a whole run; the added one is left for
-// the next run.
+// the deleted one is not met and is no failure, the run ends as a whole run that says one record left its
+// selection; the added one is left for the next run.
 TEST_P(RebuildTool, ARecordDeletedAheadOfTheRunIsNotMetAndOneAddedPastItsCountIsLeft)
 {
     const QStringList numbers = storeFixtures();
@@ -202,13 +202,19 @@ TEST_P(RebuildTool, ARecordDeletedAheadOfTheRunIsNotMetAndOneAddedPastItsCountIs
     start(w);
     elsewhere.stop();
     ASSERT_FALSE(added.isEmpty()) << "the change came during the run";
-    EXPECT_EQ(messages->arguments(), QStringList { QStringLiteral("QBM005") }) << "no failure, no stop";
+    EXPECT_EQ(messages->arguments(),
+        (QStringList { QStringLiteral("QBM005"),
+            QStringLiteral(
+                "MARC索引重组已做完。开始时统计4条记录，其中1条在运行中已不在所选范围（被删除，或已由另一工作站处理），"
+                "不算没有处理。") }))
+        << "a whole run, no failure, no stop: the record that left is named apart";
     for (const QString& recno : numbers.mid(0, 3))
         EXPECT_FALSE(indexRows(0, recno).isEmpty()) << recno.toStdString();
     EXPECT_TRUE(indexRows(0, added).isEmpty()) << "added past the count: the next run's";
     EXPECT_EQ(w.lblCurMarcNum->text(), numbers[2]);
     EXPECT_EQ(w.lblNum->text(), QStringLiteral("0"));
-    EXPECT_TRUE(logText().contains(QStringLiteral("开始时统计4条记录"))) << logText().toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral("开始时统计4条，其中1条在运行中已不在所选范围")))
+        << logText().toStdString();
 }
 
 TEST_P(RebuildTool, ParametersThatDoNotLoadKeepStartOff)

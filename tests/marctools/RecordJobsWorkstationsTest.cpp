@@ -123,8 +123,9 @@ const Tool kTools[] = { Tool::FieldAddDelete, Tool::FieldConversion, Tool::Index
 
 } // namespace
 
-// Deleted while the tool runs: the record stays deleted (no header, data or index row comes back),
-// and the end message and the day's log name it; the other records are worked on.
+// Deleted while the tool runs: the record stays deleted (no header, data or index row comes back), it
+// has left the selection, and the whole run's end says so and the day's log names it; the other records
+// are worked on.
 TEST_P(RecordJobsWorkstations, ARecordDeletedMeanwhileIsSkippedAndNamedNeverWrittenBack)
 {
     for (const Tool tool : kTools) {
@@ -142,12 +143,10 @@ TEST_P(RecordJobsWorkstations, ARecordDeletedMeanwhileIsSkippedAndNamedNeverWrit
         for (const QString table : { "marc", "marc_data", "marc_idx" })
             EXPECT_EQ(rowsOf(table, target), 0) << table.toStdString();
         ASSERT_EQ(messages->count(), 2) << messages->texts().join(u'\n').toStdString();
-        EXPECT_EQ(messages->last().code, QStringLiteral("EBM010"));
-        EXPECT_TRUE(messages->last().text.contains(QStringLiteral("1条记录（%1）").arg(target)))
+        EXPECT_TRUE(messages->last().text.contains(QStringLiteral("其中1条在运行中已不在所选范围")))
             << messages->last().text.toStdString();
-        EXPECT_TRUE(
-            logText().contains(target + QStringLiteral("没有处理")) && logText().contains(QStringLiteral("已被删除")))
-            << logText().toStdString();
+        EXPECT_FALSE(messages->texts().join(u'\n').contains(QStringLiteral("出错")));
+        EXPECT_TRUE(logText().contains(target + QStringLiteral("在运行中已不在所选范围"))) << logText().toStdString();
         EXPECT_TRUE(toolDone(tool, numbers[1])) << "the next record is worked on";
     }
 }

@@ -433,6 +433,98 @@ TEST_F(GridKeysTest, TabLeavesTheGridAfterItsLastCellAndShiftTabBeforeItsFirst)
     }
 }
 
+// In a grid the operator types in, Tab stops only on the cells that take text, in reading order: locked
+// cells, check boxes and hidden columns are passed, so a row typed across as it reads stores each value
+// where it was typed. A grid with no cell that takes text stops on its writable check boxes.
+TEST_F(GridKeysTest, TabStopsOnlyOnTheCellsThatTakeTextAndARowTypedAcrossKeepsEachValue)
+{
+    using Cells = QList<QPoint>; // (row, col) as current() gives them
+    struct Case
+    {
+        const char* what;
+        QList<GridCellType> types;
+        std::function<void(DataGrid&)> lock;
+        Cells stops;
+    } cases[] = {
+        { "locked columns between", QList<GridCellType>(5, GridCellType::Text),
+            [](DataGrid& g) {
+                g.setColumnLocked(2, true);
+                g.setColumnLocked(4, true);
+            },
+            { { 1, 1 }, { 1, 3 }, { 1, 5 }, { 2, 1 }, { 2, 3 }, { 2, 5 } } },
+        { "a check box, a hidden column, a locked cell",
+            { GridCellType::Text, GridCellType::CheckBox, GridCellType::Text, GridCellType::Time },
+            [](DataGrid& g) {
+                g.setColumnHidden(3, true);
+                g.setCellLocked(2, 4, true);
+            },
+            { { 1, 1 }, { 1, 4 }, { 2, 1 } } },
+        { "check boxes only", { GridCellType::CheckBox, GridCellType::CheckBox },
+            [](DataGrid& g) { g.setCellLocked(1, 2, true); }, { { 1, 1 }, { 2, 1 }, { 2, 2 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        grid->setMode(GridMode::Normal);
+        grid->setMaxCols(0);
+        grid->setMaxCols(int(c.types.size()));
+        grid->setMaxRows(2);
+        for (int col = 1; col <= c.types.size(); ++col)
+            grid->setColumnType(col, c.types[col - 1]);
+        c.lock(*grid);
+        const Cells& stops = c.stops;
+
+        grid->view()->setFocus();
+        grid->setActiveCell(stops.first().x(), stops.first().y());
+        Cells visited { current() };
+        while (press(Qt::Key_Tab) == grid->view())
+            visited << current();
+        EXPECT_EQ(visited, stops);
+        EXPECT_EQ(QApplication::focusWidget(), after);
+        grid->view()->setFocus();
+        grid->setActiveCell(stops.last().x(), stops.last().y());
+        Cells back { current() };
+        while (press(Qt::Key_Backtab, Qt::ShiftModifier) == grid->view())
+            back.prepend(current());
+        EXPECT_EQ(back, stops);
+        if (c.types.first() == GridCellType::CheckBox)
+            continue;
+
+        // Typed across as it reads: each value, then Tab, every key sent where the focus is.
+        grid->view()->setFocus();
+        grid->setActiveCell(stops.first().x(), stops.first().y());
+        QStringList typed;
+        for (int i = 0; i < stops.size(); ++i) {
+            typed << QStringLiteral("%1").arg(11 + i).repeated(2);
+            for (const QChar ch : typed.last())
+                QTest::keyClicks(QApplication::focusWidget(), QString(ch));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        for (int row = 1; row <= 2; ++row)
+            for (int col = 1; col <= c.types.size(); ++col) {
+                const qsizetype at = stops.indexOf(QPoint(row, col));
+                const QString want = at < 0                  ? QString()
+                    : c.types[col - 1] == GridCellType::Time ? typed[at].left(2) + u':' + typed[at].mid(2)
+                                                             : typed[at];
+                EXPECT_EQ(grid->text(row, col), want) << row << "," << col;
+            }
+    }
+}
+
+// A character typed on a cell that takes none is not dropped unseen: the tip under the grid says so.
+TEST_F(GridKeysTest, AKeyTypedOnALockedCellIsAnswered)
+{
+    grid->setColumnLocked(1, true);
+    grid->view()->setFocus();
+    grid->setActiveCell(1, 1);
+    QTest::keyClicks(grid->view(), QStringLiteral("7"));
+    EXPECT_EQ(grid->text(1, 1), QString());
+    EXPECT_TRUE(BoxWord(grid->view()).contains(QStringLiteral("不能输入"))) << BoxWord(grid->view()).toStdString();
+    ShowBoxWord(grid->view(), QString());
+    grid->setActiveCell(1, 2);
+    QTest::keyClicks(grid->view(), QStringLiteral("7"));
+    EXPECT_TRUE(BoxWord(grid->view()).isEmpty());
+}
+
 // Tab in the editor of the last cell keeps what was typed and leaves the grid; in any other cell it
 // goes on to the next cell.
 TEST_F(GridKeysTest, TabInTheLastCellsEditorLeavesTheGrid)
@@ -554,7 +646,8 @@ TEST_F(DataGridTest, EachPartOfATimeIsTypedOverInPlace)
     ShowBoxWord(grid->view(), QString());
     endEdit(Qt::Key_Return);
     EXPECT_EQ(grid->text(3, 4), QStringLiteral("00:30"));
-    EXPECT_TRUE(BoxWord(grid->view()).contains(QStringLiteral("“0:30”记作 00:30"))) << BoxWord(grid->view()).toStdString();
+    EXPECT_TRUE(BoxWord(grid->view()).contains(QStringLiteral("“0:30”记作 00:30")))
+        << BoxWord(grid->view()).toStdString();
     QTest::keyClick(grid->view(), Qt::Key_F2);
     editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
@@ -563,7 +656,8 @@ TEST_F(DataGridTest, EachPartOfATimeIsTypedOverInPlace)
     ShowBoxWord(grid->view(), QString());
     endEdit(Qt::Key_Return);
     EXPECT_EQ(grid->text(3, 4), QStringLiteral("00:3"));
-    EXPECT_TRUE(BoxWord(grid->view()).contains(QStringLiteral("“00:3”不是完整的时间"))) << BoxWord(grid->view()).toStdString();
+    EXPECT_TRUE(BoxWord(grid->view()).contains(QStringLiteral("“00:3”不是完整的时间")))
+        << BoxWord(grid->view()).toStdString();
     ShowBoxWord(grid->view(), QString());
     type(3, 4, QStringLiteral("0930"));
     endEdit(Qt::Key_Tab);

@@ -3,6 +3,7 @@
 #include "platform/db/DsnText.h"
 #include "platform/db/Connection.h"
 #include "platform/db/PgConnection.h"
+#include "platform/db/PgErrorStates.h"
 #include "support/FakePgServer.h"
 #include "support/LoopbackPorts.h"
 #include "support/TestDatabase.h"
@@ -318,7 +319,11 @@ TEST(PgConnectErrors, EachRefusalIsLabelledByItsState)
         { "57P03", "the database system is starting up", 1033 },
         { "55000", "database \"libdb\" is not currently accepting connections", 12528 },
         { "42501", "permission denied for database \"libdb\"", 1031 },
-        { "28000", "no pg_hba.conf entry for host \"127.0.0.1\"", 1017 },
+        { "28000", "no pg_hba.conf entry for host \"127.0.0.1\", user \"lib\", database \"libdb\", SSL encryption",
+            28040 },
+        { "28000", "role \"lib\" is not permitted to log in", 28040 },
+        { "28000", "no pg_hba.conf entry for host \"127.0.0.1\", user \"lib\", database \"libdb\", no encryption",
+            12650 },
         { "28P01", "password authentication failed for user \"lib\"", 1017 },
         { "XX000", "something the table does not know", 20000 },
     };
@@ -434,7 +439,8 @@ TEST(PgConnectErrors, ARealServerNamesAMissingDatabaseAndAFullRole)
     info.dsn = role.uri() + QStringLiteral("?target_session_attrs=read-only");
     EXPECT_FALSE(db::Connection::open(info, &error));
     EXPECT_EQ(db::oraCodeOf(error), 12537) << error.toStdString();
-    EXPECT_TRUE(error.contains(QLatin1String("read-only"))) << error.toStdString();
+    // libpq's reason, in the language it speaks on this machine.
+    EXPECT_TRUE(error.contains(db::LibpqWords("session is not read-only"))) << error.toStdString();
 }
 
 } // namespace

@@ -4,10 +4,14 @@
 #include "platform/grid/FrozenColumns.h"
 #include "platform/grid/DataGrid.h"
 
+#include <QApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QWheelEvent>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -116,3 +120,42 @@ TEST_F(FrozenColumnsTest, AClickOnAKeptCellIsTheListsClickAndTheListKeepsTheFocu
     EXPECT_EQ(viewShowing(5, 1), nullptr);
     EXPECT_EQ(viewShowing(5, 2), kept());
 }
+
+// The list scrolled by its scroll bar or by the wheel, over its own cells or over the kept ones: the kept
+// cells show the rows the grid shows beside them, whichever way it was scrolled.
+TEST_F(FrozenColumnsTest, TheKeptColumnsFollowTheScrollBarAndTheWheel)
+{
+    ASSERT_NE(kept(), nullptr);
+    const auto wheel = [](QWidget* over, int notches) {
+        const QPointF at = over->rect().center();
+        QWheelEvent event(at, over->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(over, &event);
+    };
+    const struct
+    {
+        const char* how;
+        std::function<void()> scroll;
+    } ways[] = {
+        { "a click below the grid's scroll bar's handle",
+            [&] {
+                QScrollBar* bar = grid->view()->verticalScrollBar();
+                QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - bar->width() - 4));
+            } },
+        { "the wheel over the grid's cells", [&] { wheel(grid->view()->viewport(), 3); } },
+        { "the wheel back up over the grid's cells", [&] { wheel(grid->view()->viewport(), -2); } },
+    };
+    int top = grid->view()->rowAt(0);
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        way.scroll();
+        QCoreApplication::processEvents();
+        const int now = grid->view()->rowAt(0);
+        EXPECT_NE(now, top) << "the list scrolled";
+        top = now;
+        EXPECT_EQ(kept()->rowAt(0), now) << "the kept cells show the grid's top row";
+        EXPECT_EQ(kept()->verticalScrollBar()->value(), grid->view()->verticalScrollBar()->value());
+        EXPECT_EQ(viewShowing(now + 1, 1), kept());
+    }
+}
+

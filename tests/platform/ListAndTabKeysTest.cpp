@@ -330,10 +330,50 @@ TEST_F(PickerInADialog, EnterOnAnEntryMovesIt)
     EXPECT_EQ(dialog.result(), 0);
 
     picker->lstUse->setFocus();
-    picker->lstUse->setCurrentRow(0, QItemSelectionModel::NoUpdate); // the focus frame on an entry, none selected
+    QTest::keyClick(picker->lstUse, Qt::Key_Home, Qt::ControlModifier); // the focus frame on an entry, none selected
+    ASSERT_TRUE(picker->lstUse->selectedItems().isEmpty());
     QTest::keyClick(picker->lstUse, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(picker->usedCodes(), QStringList { "03" });
     EXPECT_EQ(picker->unusedCodes(), (QStringList { "02", "01" }));
     EXPECT_EQ(changed.count(), 2);
     EXPECT_TRUE(dialog.isVisible()) << "the dialog's OK did not take the key";
+}
+
+// Enter on the arrow moves the entry chosen and turns the arrow off; the focus goes on into a list, onto an
+// entry nobody chose, and Enter again there moves nothing, however the keys go on. An entry the operator
+// reaches there with the arrows is moved by the next Enter.
+TEST_F(PickerInADialog, EnterAgainAfterAMoveTakesNoEntryNobodyChose)
+{
+    for (QListWidget* from : { picker->lstNoUse, picker->lstUse }) {
+        SCOPED_TRACE(from == picker->lstNoUse ? "to the used list" : "back");
+        QPushButton* arrow = from == picker->lstNoUse ? picker->cmdUse : picker->cmdNoUse;
+        const QStringList used = picker->usedCodes();
+        QTest::mouseClick(from->viewport(), Qt::LeftButton, {}, from->visualItemRect(from->item(0)).center());
+        const QString chosen = from->item(0)->data(Qt::UserRole).toString();
+        arrow->setFocus();
+        QTest::keyClick(arrow, Qt::Key_Return);
+        ASSERT_FALSE(arrow->isEnabled());
+        const QStringList moved = picker->usedCodes();
+        EXPECT_NE(moved, used);
+        for (int again = 0; again < 2; ++again) {
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClick(focus, Qt::Key_Return);
+            EXPECT_EQ(picker->usedCodes(), moved)
+                << "Enter " << again + 2 << " on " << focus->objectName().toStdString();
+            EXPECT_TRUE(dialog.isVisible());
+        }
+        for (QListWidget* list : { picker->lstUse, picker->lstNoUse }) {
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Return);
+            EXPECT_EQ(picker->usedCodes(), moved) << list->objectName().toStdString();
+        }
+        EXPECT_EQ(picker->usedCodes().contains(chosen), from == picker->lstNoUse);
+    }
+    // Reached with the arrows, the entry of the focus frame is the operator's choice.
+    picker->lstNoUse->setFocus();
+    QTest::keyClick(picker->lstNoUse, Qt::Key_End, Qt::ControlModifier);
+    const QString reached = picker->lstNoUse->currentItem()->data(Qt::UserRole).toString();
+    QTest::keyClick(picker->lstNoUse, Qt::Key_Return);
+    EXPECT_TRUE(picker->usedCodes().contains(reached));
 }

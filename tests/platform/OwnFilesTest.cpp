@@ -4,6 +4,7 @@
 // else may change is named.
 #include "platform/files/JobLogs.h"
 #include "platform/files/OwnerOnlyFiles.h"
+#include "platform/files/UnfinishedWrites.h"
 #include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/SystemTexts.h"
@@ -251,6 +252,56 @@ TEST(OwnFiles, NoOwnFileIsWrittenThroughALinkPlantedAtItsName)
     EXPECT_TRUE(WriteWholeFile(chosen, "export\n", nullptr, WholeFileAccess::Usual, WholeFileLinks::Follow));
     EXPECT_EQ(contents(victim), "export\n");
     EXPECT_TRUE(QFileInfo(chosen).isSymLink());
+}
+
+// A writer of the file given in pieces, killed midway: it leaves its unfinished file beside the target.
+OSTREL_CHILD_JOB(WriteWholeUntilKilled)
+{
+    WholeFileWriter writer;
+    if (!writer.open(arguments.value(0)) || !writer.write("half an export\n"))
+        return 1;
+    ChildJobReady(); // killed here
+    return 0;
+}
+
+// Another workstation's export, which takes away what killed writers of exports left in its folder.
+OSTREL_CHILD_JOB(CleanUpDeadExports)
+{
+    DeadUnfinishedWrites(arguments.value(0), { QStringLiteral("*.mrc") }, true);
+    return 0;
+}
+
+// Two exports in one folder: the clean-up of one takes away the file a killed writer left, never the file
+// the other is writing, which is put in place whole at its commit.
+TEST(WholeFiles, AnotherExportsCleanUpTakesAwayOnlyWhatAKilledWriterLeft)
+{
+    const TestProgramFolder folder;
+    const QString dead = folder.filePath(QStringLiteral("dead.mrc"));
+    {
+        ChildProgram killed(QStringLiteral("WriteWholeUntilKilled"), { dead });
+        ASSERT_TRUE(killed.waitReady()) << killed.errors().toStdString();
+        killed.kill();
+    }
+    const auto unfinished = [&] {
+        return QDir(folder.path()).entryList({ QStringLiteral("*.mrc.unfinished-*") }, QDir::Files | QDir::Hidden);
+    };
+    ASSERT_EQ(unfinished().size(), 1);
+
+    const QString live = folder.filePath(QStringLiteral("live.mrc"));
+    WholeFileWriter writer;
+    QString why;
+    ASSERT_TRUE(writer.open(live, &why)) << why.toStdString();
+    ASSERT_TRUE(writer.write("first half\n", &why)) << why.toStdString();
+    ASSERT_EQ(unfinished().size(), 2);
+    ChildProgram other(QStringLiteral("CleanUpDeadExports"), { folder.path() });
+    ASSERT_TRUE(other.finish()) << other.errors().toStdString();
+    const QStringList left = unfinished();
+    ASSERT_EQ(left.size(), 1) << left.join(u' ').toStdString();
+    EXPECT_TRUE(left[0].startsWith(QStringLiteral("live.mrc."))) << left[0].toStdString();
+    ASSERT_TRUE(writer.write("second half\n", &why)) << why.toStdString();
+    ASSERT_TRUE(writer.commit(&why)) << why.toStdString();
+    EXPECT_EQ(contents(live), "first half\nsecond half\n");
+    EXPECT_TRUE(unfinished().isEmpty());
 }
 
 // A job run writing its log line by line, killed after the lines given.

@@ -96,6 +96,23 @@ OSTREL_CHILD_JOB(TwoJobRuns)
     return 0;
 }
 
+// A later run's settle of a kept log: lines added to it (AppendToUnfinished), each followed by a "commit"
+// that relies on them being there (records.txt, synced), as the removal of the earlier run's mark does.
+OSTREL_CHILD_JOB(SettleAKeptLog)
+{
+    const QDir folder(arguments.value(0));
+    for (int i = 1; i <= 3; ++i) {
+        QString why;
+        if (!JobLog::AppendToUnfinished(
+                folder.filePath(QStringLiteral("kept.txt")), "settled " + QByteArray::number(i) + "\r\n", &why)) {
+            std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
+            return 1;
+        }
+        commit(folder.filePath(QStringLiteral("records.txt")), QByteArray::number(i));
+    }
+    return 0;
+}
+
 class PowerCutByCalls : public ::testing::Test
 {
 protected:
@@ -181,6 +198,28 @@ TEST_F(PowerCutByCalls, AJobsLogIsOnTheDiskUnderItsNameBeforeAnyRecordItNamesIsC
         return !HasFailure();
     });
     EXPECT_GT(states, 12);
+}
+
+// Whatever the cut, what a commit relied on having added to a kept log is in that log.
+TEST_F(PowerCutByCalls, LinesAddedToAKeptLogAreOnTheDiskBeforeWhatReliesOnThem)
+{
+    for (const char* name : { "kept.txt", "records.txt" }) {
+        QFile f(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        if (name == std::string_view("kept.txt"))
+            f.write("a run that did not end\r\n");
+    }
+    const auto cut = record(QStringLiteral("SettleAKeptLog"));
+    const int states = cut->forEachState([&](const CallsPowerCut::State& state, const QStringList& at) {
+        SCOPED_TRACE(state.describe().toStdString());
+        const QDir there(at[0]);
+        const QByteArrayList named = lines(contents(there.filePath(QStringLiteral("kept.txt"))));
+        EXPECT_EQ(named.value(0), "a run that did not end");
+        for (const QByteArray& n : lines(contents(there.filePath(QStringLiteral("records.txt")))))
+            EXPECT_TRUE(named.contains("settled " + n)) << n.toStdString() << " relied on a line the log lost";
+        return !HasFailure();
+    });
+    EXPECT_GT(states, 3);
 }
 
 } // namespace files_by_calls

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <set>
 
@@ -130,4 +132,136 @@ TEST(PowerCut, EverySaveReportedDoneOutlivesACutAndTheFileOpensWhole)
     }
     conn.reset();
     cutNow("the close");
+}
+
+// A wait for the disk that fails may have cost the pages it was to write, and the system says so once:
+// the next wait succeeds without them. Wherever it failed (a bulk job's own wait, a commit's, the copy of
+// the log into the database), the connection takes no later wait as a success, writes nothing more, and
+// its close leaves the log as it is for SQLite's recovery at the next open: a close that copied the log
+// and removed it would leave, after a cut, the log's older pages beside the database's newer ones.
+TEST(PowerCut, AFailedWaitForTheDiskIsNeverTrustedAgainAndTheCloseLeavesTheLog)
+{
+    struct Case
+    {
+        const char* where;
+        // Commits rows from n on and meets the fault.
+        std::function<void(db::Connection&, PowerCut&, qint64 n)> meet;
+    };
+    const QByteArray body(600, 'x');
+    const auto insert = [&](db::Connection& c, qint64 n) {
+        return c.exec(
+            QStringLiteral("INSERT INTO t (n, k, body) VALUES (?, ?, ?)"), { n, QStringLiteral("k%1").arg(n), body });
+    };
+    const Case cases[] = {
+        { "the bulk job's own wait",
+            [&](db::Connection& c, PowerCut& power, qint64 n) {
+                // Each commit moves keys of rows the database file holds: pages of the index the last
+                // synced commit changed too, and pages of it only these change.
+                EXPECT_TRUE(c.holdCommitSyncs(true));
+                for (int i = 1; i <= 40; ++i)
+                    EXPECT_TRUE(c.exec(QStringLiteral("UPDATE t SET k = ? WHERE n = ?"),
+                        { QStringLiteral("z%1").arg(n + i), qint64(i) }))
+                        << c.lastError().toStdString();
+                power.fail(PowerCut::Fault::Sync, 0);
+                EXPECT_FALSE(c.syncCommitted());
+            } },
+        { "a commit's wait",
+            [&](db::Connection& c, PowerCut& power, qint64 n) {
+                power.fail(PowerCut::Fault::Sync, 0);
+                EXPECT_FALSE(insert(c, n));
+                // Its pages were written: stored or not, as the next open finds them.
+                EXPECT_TRUE(c.commitOutcomeUnknown());
+            } },
+        { "a wait inside a transaction",
+            [&](db::Connection& c, PowerCut& power, qint64) {
+                // Its commit would be the first wait the disk lets through after the failed one.
+                EXPECT_TRUE(c.begin());
+                EXPECT_TRUE(insert(c, 9002)) << c.lastError().toStdString();
+                power.fail(PowerCut::Fault::Sync, 0);
+                EXPECT_FALSE(c.syncCommitted());
+                EXPECT_FALSE(c.commit());
+                EXPECT_FALSE(c.commitOutcomeUnknown()) << "refused, it never reached the disk";
+            } },
+        { "the copy of the log",
+            [&](db::Connection& c, PowerCut& power, qint64 n) {
+                // A transaction past the pages at which the saving connection waits for a whole copy:
+                // the copy's wait for the disk is the first after it.
+                EXPECT_TRUE(c.holdCommitSyncs(true));
+                power.fail(PowerCut::Fault::Sync, 0);
+                const QByteArray page(3000, 'y');
+                EXPECT_TRUE(c.begin());
+                for (int i = 0; i < 3000; ++i)
+                    EXPECT_TRUE(c.exec(QStringLiteral("INSERT INTO t (n, k, body) VALUES (?, ?, ?)"),
+                        { n + i, QStringLiteral("k%1").arg(n + i), page }))
+                        << c.lastError().toStdString();
+                EXPECT_TRUE(c.commit()) << c.lastError().toStdString();
+                EXPECT_TRUE(power.faultCame()) << "the copy waited for the disk";
+                EXPECT_FALSE(c.syncCommitted());
+            } },
+    };
+    const QString diskSays = QString::fromLocal8Bit(std::strerror(EIO));
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.where);
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        std::set<qint64> reported;
+        {
+            PowerCut power;
+            db::ConnectInfo info;
+            info.dsn = QDir(home.path()).filePath(QStringLiteral("lib.db"));
+            info.createSqlite = true;
+            QString error;
+            auto conn = db::Connection::open(info, &error);
+            ASSERT_TRUE(conn) << error.toStdString();
+            ASSERT_TRUE(conn->exec(QStringLiteral("CREATE TABLE t (n INTEGER PRIMARY KEY, k TEXT UNIQUE, body BLOB)")));
+            // Saved and on the disk before the fault: rows in the database file, then one whose pages the
+            // log holds.
+            for (qint64 n = 1; n <= 60; ++n) {
+                ASSERT_TRUE(insert(*conn, n)) << conn->lastError().toStdString();
+                reported.insert(n);
+            }
+            ASSERT_TRUE(conn->execScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+            ASSERT_TRUE(insert(*conn, 61)) << conn->lastError().toStdString();
+            reported.insert(61);
+            k.meet(*conn, power, 1000);
+            ASSERT_TRUE(power.faultCame());
+            ASSERT_FALSE(HasFailure());
+            const QString fault = conn->lastError();
+            EXPECT_TRUE(fault.startsWith(QLatin1String("ORA-01114"))) << fault.toStdString();
+            EXPECT_TRUE(fault.contains(diskSays)) << fault.toStdString();
+            // Never trusted again: the next wait, which the disk would now let pass, is not made.
+            EXPECT_FALSE(conn->syncCommitted());
+            EXPECT_EQ(conn->lastError(), fault);
+            EXPECT_FALSE(insert(*conn, 9000));
+            EXPECT_EQ(conn->lastError(), fault);
+            EXPECT_FALSE(conn->commitOutcomeUnknown()) << "a write refused never reached the disk";
+            EXPECT_TRUE(conn->begin());
+            EXPECT_FALSE(insert(*conn, 9001));
+            EXPECT_EQ(conn->lastError(), fault);
+            conn->rollback();
+            conn.reset();
+            // A cut after the close, with the log's removal lost or not, and with or without the writes
+            // made since the last sync.
+            const int unsynced = power.unsyncedWrites();
+            for (const bool removalLost : { false, true }) {
+                for (const int kept : { 0, unsynced }) {
+                    SCOPED_TRACE(std::string(removalLost ? "the log's removal lost, " : "") + "keeping "
+                        + std::to_string(kept) + " of " + std::to_string(unsynced) + " later writes");
+                    QTemporaryDir disk;
+                    ASSERT_TRUE(power.cutInto(disk.path(), kept, 0, removalLost));
+                    const std::set<qint64> found = rowsAfterCut(disk.path());
+                    ASSERT_NE(found, std::set<qint64> { -1 }) << "the file does not open whole";
+                    for (qint64 n : reported)
+                        EXPECT_TRUE(found.count(n)) << "row " << n << " was reported saved and is gone";
+                    EXPECT_FALSE(found.count(9000) || found.count(9001) || found.count(9002));
+                }
+            }
+        }
+        // No cut: the next open finds every row committed, the log replayed.
+        const std::set<qint64> found = rowsAfterCut(home.path());
+        ASSERT_NE(found, std::set<qint64> { -1 });
+        for (qint64 n : reported)
+            EXPECT_TRUE(found.count(n)) << "row " << n;
+        EXPECT_FALSE(found.count(9000) || found.count(9001) || found.count(9002));
+    }
 }

@@ -30,6 +30,10 @@ protected:
         : ShellTest(backend)
     {
     }
+    LoginTest(TestBackend backend, const QStringList& databaseSettings)
+        : ShellTest(backend, databaseSettings)
+    {
+    }
     void SetUp() override
     {
         ShellTest::SetUp();
@@ -368,3 +372,97 @@ TEST_P(LoginGrantTest, AGrantOfEveryWorkstationAdmitsOnEveryRegisteredOneOnly)
 }
 
 OSTREL_BOTH_BACKENDS(LoginGrantTest);
+
+namespace {
+
+class StoredPasswordLoginTest : public LoginTest, public ::testing::WithParamInterface<TestBackend>
+{
+protected:
+    StoredPasswordLoginTest()
+        : LoginTest(GetParam())
+    {
+    }
+};
+
+} // namespace
+
+// ROOT's stored hash changed in the database (as the workstations' role may change it) to a count this
+// program never writes, or a salt of another size: the login with the right password is refused at once
+// with words that say the stored value is damaged, nothing is derived from it, and it stays as stored.
+TEST_P(StoredPasswordLoginTest, AHashNotAsThisProgramWritesItIsRefusedAtOnceAsDamaged)
+{
+    const QStringList sound = storedPassword(QStringLiteral("ROOT")).split(u'$');
+    ASSERT_EQ(sound.size(), 4);
+    const QString shortSalt = QString::fromLatin1(QByteArray(8, 'x').toBase64());
+    const QStringList damaged {
+        QStringList { sound[0], QStringLiteral("2000000000"), sound[2], sound[3] }.join(u'$'),
+        QStringList { sound[0], QStringLiteral("-120000"), sound[2], sound[3] }.join(u'$'),
+        QStringList { sound[0], sound[1], shortSalt, sound[3] }.join(u'$'),
+    };
+    for (const QString& stored : damaged) {
+        SCOPED_TRACE(stored.toStdString());
+        execute(QStringLiteral("UPDATE lib_worker SET password = %1 WHERE wkr_no = 'ROOT'").arg(QuoteSqlText(stored)));
+        auto window = loginWindow(QStringLiteral("ROOT"), QStringLiteral("rootpw"));
+        ScriptedMessages messages;
+        QTest::mouseClick(LogoControls(*window).cmdLogin, Qt::LeftButton);
+        EXPECT_EQ(messages.arguments(), QStringList { DamagedPasswordHashMessage(QStringLiteral("ROOT")) });
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_NE(gOperator, QStringLiteral("ROOT"));
+        EXPECT_EQ(storedPassword(QStringLiteral("ROOT")), stored);
+    }
+    execute(QStringLiteral("UPDATE lib_worker SET password = %1 WHERE wkr_no = 'ROOT'")
+                .arg(QuoteSqlText(sound.join(u'$'))));
+    auto window = loginWindow(QStringLiteral("ROOT"), QStringLiteral("rootpw"));
+    ScriptedMessages messages;
+    QTest::mouseClick(LogoControls(*window).cmdLogin, Qt::LeftButton);
+    EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u',').toStdString();
+    EXPECT_EQ(opened.size(), 1);
+}
+
+OSTREL_BOTH_BACKENDS(StoredPasswordLoginTest);
+
+// A workstation's role writes a plain password over ROOT's hash. On the server the login refuses it with
+// words while the library has not asked for plain passwords (the database's setting), whatever the role
+// sets in its own session, and it stays as stored.
+TEST_F(LoginOnServerTest, APlainPasswordIsRefusedUnlessTheLibraryAskedForIt)
+{
+    execute(QStringLiteral("UPDATE lib_worker SET password = 'plain123' WHERE wkr_no = 'ROOT'"));
+    execute(QStringLiteral("SET ostrel.plain_passwords = 'accept'"));
+    auto window = loginWindow(QStringLiteral("ROOT"), QStringLiteral("plain123"));
+    ScriptedMessages messages;
+    QTest::mouseClick(LogoControls(*window).cmdLogin, Qt::LeftButton);
+    EXPECT_EQ(messages.arguments(), QStringList { PlainPasswordRefusedMessage(QStringLiteral("ROOT")) });
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_NE(gOperator, QStringLiteral("ROOT"));
+    EXPECT_EQ(storedPassword(QStringLiteral("ROOT")), QStringLiteral("plain123"));
+}
+
+namespace {
+
+class PlainPasswordAskedForTest : public LoginTest, public ::testing::WithParamInterface<TestBackend>
+{
+protected:
+    PlainPasswordAskedForTest()
+        : LoginTest(GetParam(), { QStringLiteral("ostrel.plain_passwords = 'accept'") })
+    {
+    }
+};
+
+} // namespace
+
+// Where the library asked for plain passwords (always on the embedded database), a plain one serves the
+// login that replaces it by its hash, and then no more.
+TEST_P(PlainPasswordAskedForTest, APlainPasswordServesTheLoginThatReplacesIt)
+{
+    execute(QStringLiteral("UPDATE lib_worker SET password = 'plain123' WHERE wkr_no = 'ROOT'"));
+    auto window = loginWindow(QStringLiteral("ROOT"), QStringLiteral("PLAIN123"));
+    ScriptedMessages messages;
+    QTest::mouseClick(LogoControls(*window).cmdLogin, Qt::LeftButton);
+    EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u',').toStdString();
+    EXPECT_EQ(opened.size(), 1);
+    const QString stored = storedPassword(QStringLiteral("ROOT"));
+    EXPECT_TRUE(VerifyPassword(QStringLiteral("plain123"), stored)) << stored.toStdString();
+    EXPECT_EQ(gOperatorPwd, stored);
+}
+
+OSTREL_BOTH_BACKENDS(PlainPasswordAskedForTest);

@@ -121,3 +121,72 @@ TEST_F(WindowRegistryTest, WizardStepsAndMenuCommands)
     EXPECT_TRUE(RunMenuCommand(QStringLiteral("mnuFindText"), &main));
     EXPECT_EQ(ranWith, &main);
 }
+
+// A row without a registered window, or a window without a row, stops the start-up; each is named.
+TEST_F(WindowRegistryTest, TheModuleTableAndTheRegisteredWindowsMustAgree)
+{
+    struct Case
+    {
+        const char* what;
+        QStringList left; // rows whose window is not registered
+        QStringList extra; // windows registered without a row
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        { "all registered", {}, {}, {} },
+        { "a row without a window", { "Word" }, {}, { "模块 Word 没有登记窗口" } },
+        { "two rows without", { "BaseParam", "Current" }, {},
+            { "模块 BaseParam 没有登记窗口", "模块 Current 没有登记窗口" } },
+        { "a window without a row", {}, { "Stray" }, { "窗口 Stray 不在模块表中" } },
+        { "a key differing in case", { "Press" }, { "press" },
+            { "模块 Press 没有登记窗口", "窗口 press 不在模块表中" } },
+    };
+    for (const Case& c : cases) {
+        ClearWindowRegistry();
+        for (const ModuleOpener& module : ModuleOpeners())
+            if (!c.left.contains(module.moduleKey))
+                RegisterModuleWindow(module.moduleKey, [] { return new PlainModuleWindow; });
+        for (const QString& key : c.extra)
+            RegisterModuleWindow(key, [] { return new PlainModuleWindow; });
+        EXPECT_EQ(ModuleWindowMismatches(), c.expected) << c.what;
+    }
+    ClearWindowRegistry();
+    EXPECT_EQ(ModuleWindowMismatches().size(), ModuleOpeners().size()) << "nothing registered";
+}
+
+// The keys the menu and the side bar use are read from a row: its group's prefix, its tab letter in
+// the group's order of modules with tabs, the group's number.
+TEST(MainWindowTables, TheKeysOfAModuleAreReadFromItsRow)
+{
+    struct Case
+    {
+        const char* module;
+        const char* node;
+        const char* menu;
+        const char* firstTabNode;
+        const char* lastTabMenu;
+    };
+    const Case cases[] = {
+        { "BaseParam", "SystemBaseParam", "mnuSystemBaseParam", "", "" },
+        { "BaseCode", "SystemBaseCode", "mnuSystemBaseCode", "L1", "L17" },
+        { "LocationSort", "SystemLocationSort", "mnuSystemLocationSort", "V1", "V16" },
+        { "MarcIndex", "SystemMarcIndex", "mnuSystemMarcIndex", "T1", "T14" },
+        { "CircBase", "CirculateCircBase", "mnuCirculateCircBase", "L1", "L26" },
+        { "OpenClose", "CirculateOpenClose", "mnuCirculateOpenClose", "V1", "V22" },
+        { "Current", "CirculateCurrent", "mnuCirculateCurrent", "", "" },
+    };
+    for (const Case& c : cases) {
+        const ModuleOpener* module = FindModuleOpener(QString::fromLatin1(c.module));
+        ASSERT_NE(module, nullptr) << c.module;
+        EXPECT_EQ(ModuleNodeKey(*module), QString::fromLatin1(c.node));
+        EXPECT_EQ(ModuleMenuKey(*module), QString::fromLatin1(c.menu));
+        const int tabs = int(module->tabCaptions.size());
+        EXPECT_EQ(tabs ? ModuleTabNodeKey(*module, 0) : QString(), QString::fromLatin1(c.firstTabNode)) << c.module;
+        EXPECT_EQ(tabs ? ModuleTabMenuKey(*module, tabs - 1) : QString(), QString::fromLatin1(c.lastTabMenu))
+            << c.module;
+    }
+    EXPECT_EQ(GroupMenuKey(QStringLiteral("Circle")), QStringLiteral("mnuCirculate"));
+    EXPECT_EQ(GroupSeparatorKey(QStringLiteral("System"), 4), QStringLiteral("mnuBar14"));
+    EXPECT_FALSE(FindModuleOpener(QStringLiteral("LocationSort"))->tabsCallHandler);
+    EXPECT_TRUE(FindModuleOpener(QStringLiteral("OpenClose"))->tabsCallHandler);
+}

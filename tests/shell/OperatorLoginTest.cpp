@@ -34,10 +34,16 @@ void addLib1()
     execute(QStringLiteral("INSERT INTO user_location (wkr_no, location) VALUES ('LIB1', 'A')"));
 }
 
-// The operator check's statements on each backend.
+// The operator check's statements on each backend; on the server in a database whose setting takes the
+// plain password LIB1 has.
 class OperatorLoginTest : public BackendTest
 {
 protected:
+    OperatorLoginTest()
+    {
+        ownDatabase = true;
+        ownDatabaseSettings = { QStringLiteral("ostrel.plain_passwords = 'accept'") };
+    }
     void SetUp() override
     {
         BackendTest::SetUp();

@@ -238,8 +238,10 @@ class PasswordChangeRaceTest : public ShellTest,
                                public ::testing::WithParamInterface<std::tuple<PasswordRace, TestBackend>>
 {
 protected:
+    // On the server in a database whose setting takes plain passwords, as the upgrade's
+    // race needs one.
     PasswordChangeRaceTest()
-        : ShellTest(std::get<1>(GetParam()))
+        : ShellTest(std::get<1>(GetParam()), { QStringLiteral("ostrel.plain_passwords = 'accept'") })
     {
     }
     void SetUp() override
@@ -293,8 +295,9 @@ TEST_P(PasswordChangeRaceTest, APasswordIsWrittenOnlyOverTheOneChecked)
 // The login's upgrade of a plain password stored by an older tool writes the hash only over that plain
 // password. The other workstation's change is still open when the operator clicks 登录: the check reads the
 // plain password as committed, the upgrade waits for the operator's row, and once the change is committed
-// it finds the row deleted or changed, writes nothing, and says so in the day's log; the login goes on
-// with the password it verified.
+// it finds the row deleted or changed, writes nothing, says so and in the day's log, and refuses the
+// login: a plain password serves only the login that replaces it, and the operator checked is no longer
+// the one stored.
 TEST_P(PasswordChangeRaceTest, TheUpgradeOfAPlainPasswordWritesOnlyOverIt)
 {
     execute(QStringLiteral("UPDATE lib_worker SET password='lib1pw' WHERE wkr_no='LIB1'"));
@@ -306,10 +309,10 @@ TEST_P(PasswordChangeRaceTest, TheUpgradeOfAPlainPasswordWritesOnlyOverIt)
     ScriptedMessages messages;
     EXPECT_TRUE(
         other.commitWhileProgramWaits([&] { QTest::mouseClick(LogoControls(*window).cmdLogin, Qt::LeftButton); }));
-    EXPECT_TRUE(messages.arguments().isEmpty()) << messages.arguments().join(u',').toStdString();
+    EXPECT_EQ(messages.texts(), QStringList { QString::fromUtf8(race().message) });
     EXPECT_EQ(worker(), left) << "nothing is written over the other workstation's change";
-    EXPECT_EQ(gOperator, QStringLiteral("LIB1"));
-    EXPECT_EQ(gOperatorPwd, QStringLiteral("lib1pw")) << "the session keeps the value it verified";
+    EXPECT_NE(gOperator, QStringLiteral("LIB1"));
+    EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(TodaysLogLines().join(u'\n').contains(
         QStringLiteral("用户LIB1的口令未能改存为散列值：已被其他工作站删除或修改")))
         << TodaysLogLines().join(u'\n').toStdString();

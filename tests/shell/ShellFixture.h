@@ -44,6 +44,13 @@ protected:
         : database(backend)
     {
     }
+    // On the server, a database of its own whose own settings are these (ALTER DATABASE ... SET), as its
+    // owner makes them; the same as above on SQLite.
+    ShellTest(TestBackend backend, const QStringList& databaseSettings)
+        : database(backend == TestBackend::Postgres ? TestDatabase(TestDatabase::OwnDatabase {}, databaseSettings)
+                                                    : TestDatabase(backend))
+    {
+    }
     void SetUp() override;
     void TearDown() override;
 

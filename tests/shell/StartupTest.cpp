@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 
+#include "core/ErrorReporter.h"
 #include "core/LibDb.h"
 #include "core/LogFile.h"
 #include "core/Messages.h"
@@ -279,8 +280,9 @@ TEST_F(StartupTest, ADatabaseOfAnotherVersionEndsTheStartAndSaysWhatToDo)
     }
 }
 
-// A database file, or an ostrel.ini, that others may read is left as the library set it up, and named in
-// the log.
+// A database file, or an ostrel.ini holding the database's user and password, that others may read is
+// left as the library set it up, and named in the log. The ostrel.ini of the embedded database, which
+// holds neither, is no one's secret: no warning speaks of a password it does not hold.
 TEST_F(StartupTest, AFileOthersMayReadIsNamedInTheLog)
 {
     const QString database = this->database.folder().filePath(QStringLiteral("ostrel.db"));
@@ -288,15 +290,21 @@ TEST_F(StartupTest, AFileOthersMayReadIsNamedInTheLog)
     const struct
     {
         QString file;
-        QString warning;
-    } files[] = { { database, QStringLiteral("警告：数据库文件 %1 其他用户也能读取").arg(database) },
-        { config, QStringLiteral("警告：配置文件 %1 其他用户也能读取").arg(config) } };
+        QString user;
+        QString password;
+        QString warning; // "" for none
+    } files[]
+        = { { database, QString(), QString(), QStringLiteral("警告：数据库文件 %1 其他用户也能读取").arg(database) },
+              { config, QStringLiteral("reader"), QStringLiteral("Geheim99"),
+                  QStringLiteral("警告：配置文件 %1 其他用户也能读取，其中有数据库的用户名和密码").arg(config) },
+              { config, QString(), QString(), QString() } };
     const auto mine = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     for (const auto& f : files) {
         for (const auto others : { QFileDevice::Permissions(), QFileDevice::Permissions(QFileDevice::ReadGroup),
                  QFileDevice::Permissions(QFileDevice::ReadOther) }) {
-            SCOPED_TRACE(f.file.toStdString() + " " + std::to_string(int(others)));
-            writeConfig(QStringLiteral("ostrel.db"));
+            SCOPED_TRACE(f.file.toStdString() + " " + f.user.toStdString() + " " + std::to_string(int(others)));
+            ASSERT_TRUE(WriteConfigFile(
+                this->database.folder().path(), QStringLiteral("TEST"), QStringLiteral("ostrel.db"), f.user, f.password));
             ASSERT_TRUE(QFile::setPermissions(database, mine));
             ASSERT_TRUE(QFile::setPermissions(f.file, mine | others));
             QFile::remove(LogFileName());
@@ -305,8 +313,8 @@ TEST_F(StartupTest, AFileOthersMayReadIsNamedInTheLog)
             EXPECT_EQ(messages.count(), 0);
             EXPECT_TRUE(exits.empty());
             const QStringList log = TodaysLogLines().filter(QStringLiteral("警告"));
-            ASSERT_EQ(log.size(), others ? 1 : 0) << log.join(u'\n').toStdString();
-            if (others) {
+            ASSERT_EQ(log.size(), others && !f.warning.isEmpty() ? 1 : 0) << log.join(u'\n').toStdString();
+            if (!log.isEmpty()) {
                 EXPECT_TRUE(log[0].contains(f.warning)) << log[0].toStdString();
                 EXPECT_EQ(QFileInfo(f.file).permissions() & others, others) << "left as it was";
             }
@@ -333,6 +341,63 @@ TEST_F(StartupTest, ARefusedPasswordIsNamedWithTheServersWords)
     EXPECT_TRUE(box.contains(QLatin1String("password authentication failed"))) << box.toStdString();
     EXPECT_FALSE(box.contains(role.password())) << "no password in the box";
     expectEndedInSplash();
+}
+
+// Each refusal of a real server at the start, with the right password, is named in the program's words
+// for its cause with the server's own words after them, and none of them is called a wrong password: the
+// access rules (a line that lets the role in by TLS only, a role that may not log in), a right to connect
+// taken back, a full connection table.
+TEST_F(StartupTest, EachRefusalOfTheServerIsNamedForItsCause)
+{
+    PasswordRole role;
+    if (!role.unusable().isEmpty())
+        GTEST_SKIP() << role.unusable().toStdString();
+    db::ConnectInfo admin;
+    admin.dsn = TestPostgresUri();
+    QString error;
+    auto server = db::Connection::open(admin, &error);
+    ASSERT_TRUE(server) << error.toStdString();
+    const struct
+    {
+        const char* what;
+        const char* refuse;
+        const char* undo;
+        const char* options;
+        int code;
+        const char* serverWords;
+    } cases[] = {
+        { "the access rules let the role in by TLS only", "GRANT ostrel_tls_only_users TO %1",
+            "REVOKE ostrel_tls_only_users FROM %1", "?sslmode=disable", 12650, "no encryption" },
+        { "a role that may not log in", "ALTER ROLE %1 NOLOGIN", "ALTER ROLE %1 LOGIN", "", 28040,
+            "not permitted to log in" },
+        { "the right to connect taken back", "REVOKE CONNECT ON DATABASE %1 FROM PUBLIC, %1",
+            "GRANT CONNECT ON DATABASE %1 TO %1", "", 1031, "permission denied for database" },
+        { "a full connection table", "ALTER ROLE %1 CONNECTION LIMIT 0", "ALTER ROLE %1 CONNECTION LIMIT -1", "", 18,
+            "too many connections" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(server->execScript(QString::fromLatin1(c.refuse).arg(role.name())))
+            << server->lastError().toStdString();
+        ASSERT_TRUE(WriteConfigFile(database.folder().path(), QStringLiteral("TEST"),
+            role.uri() + QLatin1String(c.options), role.name(), role.password()));
+        exits.clear();
+        ScriptedMessages messages;
+        Main();
+        ASSERT_EQ(messages.count(), 1);
+        const QString box = messages.last().text;
+        const QString words = DatabaseFaultText(c.code, QString());
+        ASSERT_FALSE(words.isEmpty());
+        EXPECT_TRUE(box.startsWith(QStringLiteral("与数据库连接失败，启动失败！\r") + words + QStringLiteral("\rORA-")))
+            << box.toStdString();
+        EXPECT_TRUE(box.contains(QLatin1String(c.serverWords))) << box.toStdString();
+        EXPECT_FALSE(box.contains(QStringLiteral("用户名或密码不对"))) << box.toStdString();
+        EXPECT_FALSE(box.contains(role.password())) << "no password in the box";
+        expectEndedInSplash();
+        DeleteLoginWindows();
+        ASSERT_TRUE(server->execScript(QString::fromLatin1(c.undo).arg(role.name())))
+            << server->lastError().toStdString();
+    }
 }
 
 TEST_F(StartupTest, AnUnreadableMessageTableIsReportedBeforeTheInitialisationFailure)

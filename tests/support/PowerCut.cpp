@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -48,6 +49,15 @@ struct Files
 {
     std::mutex lock;
     std::map<std::string, FileState> byPath;
+    // Logs removed without a sync of their folder: as the disk last held them.
+    std::map<std::string, QByteArray> removed;
+    int syncs = 0;
+    int writes = 0;
+    PowerCut::Fault fault = PowerCut::Fault::None;
+    int callsBefore = 0; // calls of the fault's kind still to go through before it
+    int systemError = 0;
+    bool came = false;
+    bool full = false; // the disk has no room left (DiskFull, once it came)
 };
 
 struct RecordedFile
@@ -56,6 +66,7 @@ struct RecordedFile
     Files* files;
     FileState* state; // null: not recorded (a file without a name, the shared-memory index)
     sqlite3_file* real;
+    int lastError = 0; // what the system said of the fault given to a call of this file
 };
 
 sqlite3_vfs gRecorder;
@@ -89,12 +100,48 @@ int fRead(sqlite3_file* f, void* out, int amount, sqlite3_int64 offset)
     return real(f)->pMethods->xRead(real(f), out, amount, offset);
 }
 
+// Whether the fault comes at this call (a sync, or a write), counting it; under the files' lock.
+bool faultHere(Files& files, bool sync)
+{
+    (sync ? files.syncs : files.writes) += 1;
+    if (!sync && files.full)
+        return true;
+    const bool kind = files.fault != PowerCut::Fault::None && (files.fault == PowerCut::Fault::Sync) == sync;
+    if (!kind || files.came || files.callsBefore-- > 0)
+        return false;
+    files.came = true;
+    files.full = files.fault == PowerCut::Fault::DiskFull;
+    return true;
+}
+
 int fWrite(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset)
 {
+    RecordedFile* r = recorded(f);
+    PowerCut::Fault fault = PowerCut::Fault::None;
+    int systemError = 0;
+    {
+        std::lock_guard<std::mutex> hold(r->files->lock);
+        if (faultHere(*r->files, false)) {
+            fault = r->files->full ? PowerCut::Fault::DiskFull : r->files->fault;
+            systemError = r->files->full ? ENOSPC : r->files->systemError;
+        }
+    }
+    if (fault == PowerCut::Fault::ShortWrite && amount > 1) {
+        const int part = amount / 2;
+        if (real(f)->pMethods->xWrite(real(f), data, part, offset) == SQLITE_OK && r->state) {
+            std::lock_guard<std::mutex> hold(r->files->lock);
+            r->state->pending.push_back({ offset, QByteArray(static_cast<const char*>(data), part) });
+        }
+        systemError = ENOSPC;
+    }
+    if (fault != PowerCut::Fault::None) {
+        errno = r->lastError = systemError;
+        return systemError == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE;
+    }
     const int rc = real(f)->pMethods->xWrite(real(f), data, amount, offset);
-    if (rc == SQLITE_OK && recorded(f)->state) {
-        std::lock_guard<std::mutex> hold(recorded(f)->files->lock);
-        recorded(f)->state->pending.push_back({ offset, QByteArray(static_cast<const char*>(data), amount) });
+    if (rc == SQLITE_OK && r->state) {
+        std::lock_guard<std::mutex> hold(r->files->lock);
+        r->state->pending.push_back({ offset, QByteArray(static_cast<const char*>(data), amount) });
     }
     return rc;
 }
@@ -111,6 +158,16 @@ int fTruncate(sqlite3_file* f, sqlite3_int64 size)
 
 int fSync(sqlite3_file* f, int flags)
 {
+    if (recorded(f)->state) {
+        std::lock_guard<std::mutex> hold(recorded(f)->files->lock);
+        if (faultHere(*recorded(f)->files, true)) {
+            // The system marks the pages clean and says so once: they stay readable until they leave
+            // the memory, and never reach the disk.
+            recorded(f)->state->pending.clear();
+            errno = recorded(f)->lastError = recorded(f)->files->systemError;
+            return SQLITE_IOERR_FSYNC;
+        }
+    }
     const int rc = real(f)->pMethods->xSync(real(f), flags);
     if (rc == SQLITE_OK && recorded(f)->state) {
         std::lock_guard<std::mutex> hold(recorded(f)->files->lock);
@@ -140,6 +197,11 @@ int fCheckReservedLock(sqlite3_file* f, int* out)
 }
 int fFileControl(sqlite3_file* f, int op, void* arg)
 {
+    // What the system said of the file's last failed call, as the unix layer keeps it.
+    if (op == SQLITE_FCNTL_LAST_ERRNO && recorded(f)->lastError != 0) {
+        *static_cast<int*>(arg) = recorded(f)->lastError;
+        return SQLITE_OK;
+    }
     return real(f)->pMethods->xFileControl(real(f), op, arg);
 }
 int fSectorSize(sqlite3_file* f)
@@ -196,8 +258,10 @@ int vOpen(sqlite3_vfs*, const char* name, sqlite3_file* pf, int flags, int* outF
     if (name) {
         std::lock_guard<std::mutex> hold(gFiles->lock);
         auto [it, added] = gFiles->byPath.try_emplace(name);
-        if (added)
+        if (added) {
             it->second.synced = bytesOnDisk(name);
+            gFiles->removed.erase(name);
+        }
         f->state = &it->second;
     }
     const int rc = gBeneath->xOpen(gBeneath, name, f->real, flags, outFlags);
@@ -214,7 +278,13 @@ int vDelete(sqlite3_vfs*, const char* name, int syncDir)
     const int rc = gBeneath->xDelete(gBeneath, name, syncDir);
     if (rc == SQLITE_OK) {
         std::lock_guard<std::mutex> hold(gFiles->lock);
-        gFiles->byPath.erase(name);
+        const auto it = gFiles->byPath.find(name);
+        if (it != gFiles->byPath.end() && !syncDir && QByteArray(name).endsWith("-wal"))
+            gFiles->removed[name] = it->second.synced;
+        else
+            gFiles->removed.erase(name);
+        if (it != gFiles->byPath.end())
+            gFiles->byPath.erase(it);
     }
     return rc;
 }
@@ -331,10 +401,46 @@ int PowerCut::unsyncedWrites() const
     return n;
 }
 
-bool PowerCut::cutInto(const QString& folder, int kept, int tornBytes) const
+void PowerCut::fail(Fault fault, int after, int systemError)
+{
+    std::lock_guard<std::mutex> hold(m_recorder->files.lock);
+    Files& files = m_recorder->files;
+    files.fault = fault;
+    files.callsBefore = after;
+    files.systemError = systemError;
+    files.came = false;
+    files.full = false;
+}
+
+void PowerCut::clearFault()
+{
+    fail(Fault::None, 0, 0);
+}
+
+bool PowerCut::faultCame() const
+{
+    std::lock_guard<std::mutex> hold(m_recorder->files.lock);
+    return m_recorder->files.came;
+}
+
+int PowerCut::syncs() const
+{
+    std::lock_guard<std::mutex> hold(m_recorder->files.lock);
+    return m_recorder->files.syncs;
+}
+
+int PowerCut::writes() const
+{
+    std::lock_guard<std::mutex> hold(m_recorder->files.lock);
+    return m_recorder->files.writes;
+}
+
+bool PowerCut::cutInto(const QString& folder, int kept, int tornBytes, bool removalsLost) const
 {
     std::lock_guard<std::mutex> hold(m_recorder->files.lock);
     std::map<std::string, QByteArray> images;
+    if (removalsLost)
+        images = m_recorder->files.removed;
     for (const auto& [path, state] : m_recorder->files.byPath)
         images[path] = state.synced;
     // Each file's pending writes keep their own order; across files the recorder has no shared order,

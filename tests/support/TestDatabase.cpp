@@ -488,8 +488,9 @@ void BackendTest::SetUp()
 {
     if (GetParam() == TestBackend::Postgres && TestPostgresUri().isEmpty())
         GTEST_SKIP() << "OSTREL_TEST_PG is not set";
-    database = ownDatabase && GetParam() == TestBackend::Postgres ? TestDatabase::postgresWithSettings({})
-                                                                  : std::make_unique<TestDatabase>(GetParam());
+    database = ownDatabase && GetParam() == TestBackend::Postgres
+        ? TestDatabase::postgresWithSettings(ownDatabaseSettings)
+        : std::make_unique<TestDatabase>(GetParam());
     ASSERT_TRUE(database->ok()) << database->error().toStdString();
 }
 

@@ -169,6 +169,9 @@ protected:
     // test database, so that the sessions on it are the test's alone (an upgrade of the schema is
     // refused while another program is connected).
     bool ownDatabase = false;
+    // Set before SetUp: the settings of that database of its own (ALTER DATABASE ... SET), as its server's
+    // administrator makes them.
+    QStringList ownDatabaseSettings;
 };
 
 // On the shared server, waits until no session but conn's own is connected to its database (a closed

@@ -15,6 +15,7 @@
 #include "marctools/frmFileSel.h"
 #include "marctools/frmMarcData.h"
 #include "platform/db/Connection.h"
+#include "platform/files/OwnerOnlyFiles.h"
 #include "platform/widgets/PathChooser.h"
 #include "support/DialogPlayer.h"
 #include "support/FatVolume.h"
@@ -87,4 +88,52 @@ TEST(ProgramFolderOnAFatVolume, TheSetUpAndTheThreeFamilyImportWorkThere)
     db::RowSet rs;
     ASSERT_TRUE(reader->query(QStringLiteral("SELECT count(*) FROM marc"), rs)) << reader->lastError().toStdString();
     EXPECT_EQ(rs.rows.value(0).value(0).toLongLong(), imported);
+}
+
+// On such a volume every file shows the modes the volume was mounted with, whatever the program gave it:
+// the warnings about a database and an ostrel.ini that others may read say that the volume keeps no
+// modes, and ask for another volume rather than for a chmod that changes nothing there. Beside it, on
+// the system's own volume, a readable database still asks for the chmod.
+TEST(ProgramFolderOnAFatVolume, ReadableFilesAreNamedForTheVolumeNotForAChmod)
+{
+    const FatVolume volume;
+    if (!volume.ok())
+        GTEST_SKIP() << volume.skipReason().toStdString();
+    SCOPED_TRACE(volume.kind().toStdString());
+    const TestProgramFolder onVolume(volume.path());
+    const TestProgramFolder onSystem;
+    for (const TestProgramFolder* folder : { &onVolume, &onSystem }) {
+        const bool fat = folder == &onVolume;
+        SCOPED_TRACE(fat ? "on the volume" : "on the system's volume");
+        const QStringList setUp = { QStringLiteral("--dsn"), QStringLiteral("lib.db") };
+        const QMap<QString, QString> env = { { QStringLiteral("OSTREL_HOME"), folder->path() },
+            { QStringLiteral("OSTREL_ROOT_PASSWORD"), QStringLiteral("first") } };
+        ASSERT_EQ(runTool(setUp, env).exitCode, 0);
+        const QString database = folder->filePath(QStringLiteral("lib.db"));
+        if (!fat)
+            ASSERT_TRUE(QFile::setPermissions(
+                database, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+        ASSERT_TRUE(ReadableByOthers(database)) << "the volume shows every file readable";
+        EXPECT_EQ(KeepsNoFileModes(folder->path()), fat);
+
+        // The tool run again on the folder names the database as it finds it.
+        const ToolRun again = runTool(setUp, env);
+        const QString said = again.out + again.err;
+        ASSERT_EQ(again.exitCode, 0) << said.toStdString();
+        EXPECT_TRUE(said.contains(QDir::toNativeSeparators(database))) << said.toStdString();
+        EXPECT_EQ(said.contains(QStringLiteral("不保存文件权限")), fat) << said.toStdString();
+        EXPECT_EQ(said.contains(QStringLiteral("chmod")), !fat) << said.toStdString();
+
+        // An ostrel.ini holding a server's user and password, made as the program makes it.
+        const QString config = folder->filePath(QStringLiteral("ostrel.ini"));
+        ASSERT_TRUE(WriteConfigFile(folder->path(), QStringLiteral("LIB"), QStringLiteral("host=db.example"),
+            QStringLiteral("reader"), QStringLiteral("Geheim99")));
+        if (!fat)
+            ASSERT_TRUE(QFile::setPermissions(
+                config, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        const QString warning = ReadableConfigWarning(config);
+        EXPECT_TRUE(warning.contains(QStringLiteral("用户名和密码"))) << warning.toStdString();
+        EXPECT_EQ(warning.contains(QStringLiteral("不保存文件权限")), fat) << warning.toStdString();
+        EXPECT_EQ(warning.contains(QStringLiteral("chmod")), !fat) << warning.toStdString();
+    }
 }

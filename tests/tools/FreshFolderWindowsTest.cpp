@@ -151,5 +151,4 @@ TEST_P(FreshFolderWindowsTest, TheStatisticsToolRunsEveryTableOfTheSchema)
     EXPECT_EQ(messages.count(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Backends, FreshFolderWindowsTest, ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres), BackendName);
+OSTREL_BOTH_BACKENDS(FreshFolderWindowsTest);

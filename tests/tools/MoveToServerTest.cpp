@@ -426,6 +426,31 @@ private:
     QString m_err;
 };
 
+// The move of the library in the file "from" onto the server database "dsn", writing the program
+// folder's ostrel.ini: as the tool's options, and as its command line.
+InitDbOptions moveOptions(const QString& folder, const QString& from, const QString& dsn)
+{
+    InitDbOptions options;
+    options.programFolder = folder;
+    options.moveFrom = from;
+    options.dsn = dsn;
+    return options;
+}
+
+QStringList moveArguments(const QString& folder, const QString& from, const QString& dsn)
+{
+    return { QStringLiteral("--home"), folder, QStringLiteral("--move-from"), from, QStringLiteral("--dsn"), dsn };
+}
+
+// A refused move wrote nothing: the server database holds what it held before (nothing: as createdb
+// made it), and the program folder has no ostrel.ini.
+void expectNothingWritten(
+    const EmptyServerDatabase& target, const TestProgramFolder& folder, const QString& before = QString())
+{
+    EXPECT_EQ(target.contents(), before);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
+}
+
 class MoveToServerTest : public ::testing::Test
 {
 protected:
@@ -449,11 +474,7 @@ protected:
 
     InitDbOptions moveOptions(const QString& folder) const
     {
-        InitDbOptions options;
-        options.programFolder = folder;
-        options.moveFrom = source->sqliteFile();
-        options.dsn = target.uri();
-        return options;
+        return ::moveOptions(folder, source->sqliteFile(), target.uri());
     }
 
     std::unique_ptr<TestDatabase> source;
@@ -603,15 +624,11 @@ TEST_F(MoveToServerTest, AMoveThatCannotBeMadeWritesNothing)
         const QString before = target.contents();
         const QByteArray sourceBefore = fileDigest(source.sqliteFile());
         TestProgramFolder folder;
-        InitDbOptions options;
-        options.programFolder = folder.path();
-        options.moveFrom = source.sqliteFile();
-        options.dsn = c.dsn.isEmpty() ? target.uri() : c.dsn;
-        const InitDbResult result = InitializeDatabase(options);
+        const InitDbResult result = InitializeDatabase(
+            ::moveOptions(folder.path(), source.sqliteFile(), c.dsn.isEmpty() ? target.uri() : c.dsn));
         EXPECT_FALSE(result.ok);
         EXPECT_TRUE(result.message.contains(QString::fromUtf8(c.says))) << result.message.toStdString();
-        EXPECT_EQ(target.contents(), before);
-        EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
+        expectNothingWritten(target, folder, before);
         EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("other.db"))));
         holder.reset();
         gOraDatabase.reset();
@@ -625,12 +642,10 @@ TEST_F(MoveToServerTest, TheToolRefusesASourceTheProgramHasOpen)
 {
     ASSERT_TRUE(source->connectProgram()) << gErrDesc.toStdString();
     TestProgramFolder folder;
-    ToolRun tool({ QStringLiteral("--home"), folder.path(), QStringLiteral("--move-from"), source->folder().path(),
-        QStringLiteral("--dsn"), target.uri() });
+    ToolRun tool(moveArguments(folder.path(), source->folder().path(), target.uri()));
     EXPECT_EQ(tool.finish(), 1) << tool.err().toStdString();
     EXPECT_TRUE(tool.err().contains(QStringLiteral("正被一个程序打开着"))) << tool.err().toStdString();
-    EXPECT_EQ(target.contents(), QString());
-    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
+    expectNothingWritten(target, folder);
 }
 
 // The real tool moves a database file named like its message's places ("lib%4%5.db") and its last line
@@ -648,8 +663,7 @@ TEST_F(MoveToServerTest, TheToolNamesAFileNamedLikeItsMessagesPlacesWhole)
         ASSERT_TRUE(conn->exec(QStringLiteral("VACUUM INTO ") + QuoteSqlText(file))) << conn->lastError().toStdString();
     }
     TestProgramFolder folder;
-    ToolRun tool({ QStringLiteral("--home"), folder.path(), QStringLiteral("--move-from"), file,
-        QStringLiteral("--dsn"), target.uri() });
+    ToolRun tool(moveArguments(folder.path(), file, target.uri()));
     ASSERT_EQ(tool.finish(), 0) << tool.err().toStdString();
     EXPECT_TRUE(tool.out().contains(QStringLiteral("已把 %1 整个搬到 ").arg(QDir::toNativeSeparators(file))))
         << tool.out().toStdString();
@@ -668,8 +682,7 @@ TEST_F(MoveToServerTest, AKillDuringTheCopyLeavesTheServerDatabaseEmpty)
             << conn->lastError().toStdString();
     }
     TestProgramFolder folder;
-    const QStringList arguments { QStringLiteral("--home"), folder.path(), QStringLiteral("--move-from"),
-        source->sqliteFile(), QStringLiteral("--dsn"), target.uri() };
+    const QStringList arguments = moveArguments(folder.path(), source->sqliteFile(), target.uri());
     auto watcher = EmptyServerDatabase::admin();
     ASSERT_TRUE(watcher);
     {
@@ -686,8 +699,7 @@ TEST_F(MoveToServerTest, AKillDuringTheCopyLeavesTheServerDatabaseEmpty)
         tool.kill();
     }
     ASSERT_TRUE(target.awaitNoSessions());
-    EXPECT_EQ(target.contents(), QString());
-    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
+    expectNothingWritten(target, folder);
 
     ToolRun again(arguments);
     ASSERT_EQ(again.finish(), 0) << again.err().toStdString();
@@ -732,11 +744,7 @@ TEST(MoveToServer, ARecordSavedAfterTheMoveTakesTheNextNumber)
     EmptyServerDatabase target;
     ASSERT_TRUE(target.ok());
     TestProgramFolder folder;
-    InitDbOptions options;
-    options.programFolder = folder.path();
-    options.moveFrom = source.sqliteFile();
-    options.dsn = target.uri();
-    const InitDbResult moved = InitializeDatabase(options);
+    const InitDbResult moved = InitializeDatabase(moveOptions(folder.path(), source.sqliteFile(), target.uri()));
     ASSERT_TRUE(moved.ok) << moved.message.toStdString();
     ASSERT_EQ(GetSysEnvironment(), 0);
     ASSERT_EQ(LIB_DB_Connect(), 0) << gErrDesc.toStdString();
@@ -798,8 +806,7 @@ TEST(MoveToServer, TheProgramLogsInOnTheServerAsBeforeAndShowsTheSameWindows)
     EmptyServerDatabase target;
     ASSERT_TRUE(target.ok());
     TestProgramFolder moveFolder;
-    ToolRun move({ QStringLiteral("--home"), moveFolder.path(), QStringLiteral("--move-from"), source.sqliteFile(),
-        QStringLiteral("--dsn"), target.uri() });
+    ToolRun move(moveArguments(moveFolder.path(), source.sqliteFile(), target.uri()));
     ASSERT_EQ(move.finish(), 0) << move.err().toStdString();
     ASSERT_TRUE(desk.grantWorkstationRights(*target.connect())) << desk.error().toStdString();
     TestProgramFolder deskFolder; // the workstation's folder from here on
@@ -888,13 +895,11 @@ TEST_F(MoveToServerTest, AHotJournalLeftByAKilledWriterIsRefused)
     const QByteArray fileBefore = fileDigest(file);
 
     TestProgramFolder folder;
-    ToolRun tool({ QStringLiteral("--home"), folder.path(), QStringLiteral("--move-from"), file,
-        QStringLiteral("--dsn"), target.uri() });
+    ToolRun tool(moveArguments(folder.path(), file, target.uri()));
     EXPECT_EQ(tool.finish(), 1) << tool.out().toStdString();
     EXPECT_TRUE(tool.err().contains(QStringLiteral("backup.db-journal"))) << tool.err().toStdString();
     EXPECT_TRUE(tool.err().contains(QStringLiteral("日志写回后再搬"))) << tool.err().toStdString();
-    EXPECT_EQ(target.contents(), QString());
-    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
+    expectNothingWritten(target, folder);
     EXPECT_EQ(fileDigest(file), fileBefore);
     EXPECT_TRUE(journal.exists());
 
@@ -906,8 +911,7 @@ TEST_F(MoveToServerTest, AHotJournalLeftByAKilledWriterIsRefused)
         ASSERT_TRUE(reader.waitForFinished());
         EXPECT_EQ(reader.readAllStandardOutput().trimmed(), QByteArray("0"));
     }
-    ToolRun again({ QStringLiteral("--home"), folder.path(), QStringLiteral("--move-from"), file,
-        QStringLiteral("--dsn"), target.uri() });
+    ToolRun again(moveArguments(folder.path(), file, target.uri()));
     ASSERT_EQ(again.finish(), 0) << again.err().toStdString();
     db::RowSet rs;
     ASSERT_TRUE(target.connect()->query(QStringLiteral("SELECT count(*) FROM word_lst WHERE zw LIKE '%改'"), rs));
@@ -979,11 +983,7 @@ TEST(MoveToServer, AValueTheServerCannotHoldIsRefusedNamingItsRowAndColumn)
         EmptyServerDatabase target;
         ASSERT_TRUE(target.ok());
         TestProgramFolder folder;
-        InitDbOptions options;
-        options.programFolder = folder.path();
-        options.moveFrom = source.sqliteFile();
-        options.dsn = target.uri();
-        const InitDbResult result = InitializeDatabase(options);
+        const InitDbResult result = InitializeDatabase(moveOptions(folder.path(), source.sqliteFile(), target.uri()));
         EXPECT_FALSE(result.ok);
         EXPECT_TRUE(result.message.contains(QStringLiteral("表 %1 ").arg(QLatin1String(c.table))))
             << result.message.toStdString();
@@ -992,8 +992,7 @@ TEST(MoveToServer, AValueTheServerCannotHoldIsRefusedNamingItsRowAndColumn)
         if (c.neverSays) {
             EXPECT_FALSE(result.message.contains(QLatin1String(c.neverSays))) << result.message.toStdString();
         }
-        EXPECT_EQ(target.contents(), QString());
-        EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
+        expectNothingWritten(target, folder);
         gOraDatabase.reset();
         gOraSession.reset();
     }
@@ -1057,8 +1056,7 @@ TEST_F(MoveToServerTest, AServerThatChangesTheTablesItBuildsIsRefused)
         const QRegularExpressionMatch named = table.match(result.message);
         ASSERT_TRUE(named.hasMatch()) << result.message.toStdString();
         EXPECT_TRUE(source->openConnection()->tableNames().contains(named.captured(1))) << result.message.toStdString();
-        EXPECT_EQ(changing.contents(), before);
-        EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
+        expectNothingWritten(changing, folder, before);
         gOraDatabase.reset();
         gOraSession.reset();
     }
@@ -1070,8 +1068,7 @@ TEST_F(MoveToServerTest, AServerThatChangesTheTablesItBuildsIsRefused)
 TEST_F(MoveToServerTest, AKillAfterTheCommitIsFinishedByTheSameCommand)
 {
     TestProgramFolder folder;
-    const QStringList arguments { QStringLiteral("--home"), folder.path(), QStringLiteral("--move-from"),
-        source->sqliteFile(), QStringLiteral("--dsn"), target.uri() };
+    const QStringList arguments = moveArguments(folder.path(), source->sqliteFile(), target.uri());
     auto watcher = target.connect();
     ASSERT_TRUE(watcher);
     {
@@ -1102,9 +1099,7 @@ TEST_F(MoveToServerTest, AKillAfterTheCommitIsFinishedByTheSameCommand)
     ASSERT_TRUE(dir.isValid());
     const QString copy = dir.filePath(QStringLiteral("copy.db"));
     ASSERT_TRUE(source->openConnection()->exec(QStringLiteral("VACUUM INTO ") + QuoteSqlText(copy)));
-    QStringList other = arguments;
-    other[3] = copy;
-    ToolRun refused(other);
+    ToolRun refused(moveArguments(folder.path(), copy, target.uri()));
     EXPECT_EQ(refused.finish(), 1);
     EXPECT_TRUE(refused.err().contains(QStringLiteral("搬自 %1").arg(source->sqliteFile())))
         << refused.err().toStdString();
@@ -1123,9 +1118,7 @@ TEST_F(MoveToServerTest, AKillAfterTheCommitIsFinishedByTheSameCommand)
     ASSERT_TRUE(source->openConnection()->exec(
         QStringLiteral("UPDATE lib_worker SET wkr_name = '改过' WHERE wkr_no = 'LIB1'")));
     TestProgramFolder later;
-    QStringList changed = arguments;
-    changed[1] = later.path();
-    ToolRun stale(changed);
+    ToolRun stale(moveArguments(later.path(), source->sqliteFile(), target.uri()));
     EXPECT_EQ(stale.finish(), 1);
     EXPECT_TRUE(stale.err().contains(QStringLiteral("改动过"))) << stale.err().toStdString();
     EXPECT_FALSE(QFileInfo::exists(later.filePath(QStringLiteral("ostrel.ini"))));
@@ -1146,18 +1139,16 @@ TEST(MoveToServer, ADatabaseNotInUtf8IsRefusedAtTheStart)
                                            .arg(QLatin1String(encoding)));
             ASSERT_TRUE(target.ok());
             TestProgramFolder folder;
-            QStringList arguments { QStringLiteral("--home"), folder.path(), QStringLiteral("--dsn"), target.uri() };
-            if (move)
-                arguments << QStringLiteral("--move-from") << source.sqliteFile();
-            ToolRun tool(arguments);
+            ToolRun tool(move
+                    ? moveArguments(folder.path(), source.sqliteFile(), target.uri())
+                    : QStringList { QStringLiteral("--home"), folder.path(), QStringLiteral("--dsn"), target.uri() });
             EXPECT_EQ(tool.finish(), 1) << tool.out().toStdString();
             EXPECT_TRUE(tool.err().contains(QStringLiteral("的编码是 %1，不是 UTF8").arg(QLatin1String(encoding))))
                 << tool.err().toStdString();
             EXPECT_TRUE(tool.err().contains(QStringLiteral("createdb -E UTF8 --locale=C.UTF-8 --template=template0")))
                 << tool.err().toStdString();
             EXPECT_FALSE(tool.err().contains(QStringLiteral("ORA-"))) << tool.err().toStdString();
-            EXPECT_EQ(target.contents(), QString());
-            EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("ostrel.ini"))));
+            expectNothingWritten(target, folder);
         }
     }
 }

@@ -33,7 +33,7 @@ struct PageNames
 
     QString apply(QString line) const
     {
-        static const QRegularExpression dumpFile(QStringLiteral("library-[0-9-]+\\.dump"));
+        static const QRegularExpression dumpFile(QStringLiteral("(backup/)?library-[0-9-]+\\.dump"));
         line.replace(dumpFile, dump);
         line.replace(QStringLiteral("library_check"), database + QStringLiteral("_check"));
         return withTestNames(line, database);
@@ -136,8 +136,10 @@ TEST_F(ServerSettingsTest, ARestoreByThePagesStepsKeepsTheDatabasesSettings)
     gOraDatabase.reset();
     gOraSession.reset();
 
-    const QList<QStringList> steps
+    QList<QStringList> steps
         = codeBlocks(QStringLiteral("docs/backup-and-restore.md"), QStringLiteral("## A PostgreSQL server"));
+    // The roles' definitions are the server's administrator's to keep, not the owner's this test works as.
+    steps.removeIf([](const QStringList& block) { return block.join(u'\n').contains(QLatin1String("pg_dumpall")); });
     ASSERT_EQ(steps.size(), 4) << "the backup, its check, the restore and the check after it";
     for (const QStringList& block : steps.mid(0, 2)) {
         for (const QString& line : block) {

@@ -294,6 +294,40 @@ TEST_F(WorkstationRightsTest, GrantToRefusesWhatIsNotAWorkstationBeforeItGrantsA
     database.reset();
 }
 
+// In a schema another role owns (an administrator made it, and the system's owner the tables in it),
+// --grant-to still refuses the owner of the system's tables: it is their owner, not the schema's, that a
+// workstation must not be.
+TEST_F(WorkstationRightsTest, GrantToRefusesTheTablesOwnerWhereAnotherRoleOwnsTheSchema)
+{
+    if (TestOwnerRole().isEmpty())
+        GTEST_SKIP() << "the test server names no owner role (OSTREL_TEST_PG_OWNER)";
+    QTemporaryDir ownerFolder;
+    writeFolder(ownerFolder, TestOwnerRole());
+    ServerRole keeper("ostrel_keeper_", "NOLOGIN");
+    ASSERT_TRUE(keeper.error().isEmpty()) << keeper.error().toStdString();
+    QString error;
+    auto superuser = db::Connection::open(database->superuserConnectInfo(), &error);
+    ASSERT_NE(superuser, nullptr) << error.toStdString();
+    const QString schemaOwner = valueOf(
+        *superuser, QStringLiteral("SELECT nspowner::regrole::text FROM pg_namespace WHERE nspname = 'ostrel'"));
+    // The administrator lets the system's owner work in the schema, as it must to make its tables there.
+    ASSERT_TRUE(superuser->execScript(QStringLiteral("ALTER SCHEMA ostrel OWNER TO %1; GRANT USAGE, CREATE ON SCHEMA "
+                                                     "ostrel TO %2;")
+                                          .arg(keeper.name(), TestOwnerRole())))
+        << superuser->lastError().toStdString();
+    const CommandRun run
+        = runCommand(QStringLiteral("OSTREL_HOME='%1' '%2' --grant-to '%3'")
+                         .arg(ownerFolder.path(), QStringLiteral(OSTREL_INITDB_PROGRAM), TestOwnerRole()),
+            env);
+    // The role goes with the test: the schema is given back first.
+    EXPECT_TRUE(superuser->execScript(QStringLiteral("ALTER SCHEMA ostrel OWNER TO %1; REVOKE ALL ON SCHEMA ostrel "
+                                                     "FROM %2;")
+                                          .arg(schemaOwner, keeper.name())))
+        << superuser->lastError().toStdString();
+    EXPECT_EQ(run.exitCode, 1) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains(QStringLiteral("是本系统的表的所有者"))) << run.output.toStdString();
+}
+
 // A role that held every right on every table before it was made a workstation's keeps, on the tables the
 // program only reads, nothing but SELECT: not TRUNCATE, REFERENCES or TRIGGER either (with TRUNCATE it could
 // empty sys_schema_version). What it keeps beyond a workstation's rights elsewhere is named, and a write on

@@ -6,6 +6,7 @@
 #include "core/PasswordHash.h"
 #include "core/ServerFaults.h"
 #include "core/SysEnvironment.h"
+#include "core/TableGroupFile.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DsnText.h"
 #include "platform/db/PgConnection.h"
@@ -13,6 +14,7 @@
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/files/SharedFileLock.h"
 #include "platform/profile/PrivateProfile.h"
+#include "server/DatabaseBuilder.h"
 #include "server/ServerSetup.h"
 #include "server/WorkstationRights.h"
 
@@ -283,6 +285,20 @@ bool installProgramFiles(const QString& programFolder, QString* message)
     return true;
 }
 
+// The statistics tool's table groups name every table of the schema: a folder whose copy was put there
+// by an older program (never replaced, as the administrator may have changed it) gets the tables made
+// since at the end of its default group, every line it had kept.
+bool tableGroupsUpToDate(const QString& programFolder, QString* message)
+{
+    const QString path = QDir(programFolder).filePath(QStringLiteral("CFG/sys/TableOptimize.txt"));
+    const SharedFileLock lock(path);
+    if (!lock.held()) {
+        *message = lock.refusal();
+        return false;
+    }
+    return AddMissingTablesToGroupFile(path, server::SchemaTables(), message);
+}
+
 bool createFolders(const QString& programFolder, QString* message)
 {
     for (const QString& f : BuildProgramPaths(programFolder)) {
@@ -462,6 +478,7 @@ bool writeProgramFolder(
     const InitDbOptions& options, const StoredConnection& stored, const db::ConnectInfo& info, QString* message)
 {
     return createFolders(options.programFolder, message) && installProgramFiles(options.programFolder, message)
+        && tableGroupsUpToDate(options.programFolder, message)
         && WriteConfigFile(
             options.programFolder, stored.section, info.dsn, info.user, info.password, message, info.sslPassword);
 }

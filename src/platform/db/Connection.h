@@ -174,6 +174,10 @@ public:
 
     // True once the connection to the server is lost.
     virtual bool isBroken() const { return false; }
+    // The last commit's outcome is not known: the shared server's connection went after the COMMIT was sent
+    // and before its answer, or the embedded database's wait for the disk failed after the commit's pages
+    // were written. The commit came or not, as the database found at the next look tells.
+    virtual bool commitOutcomeUnknown() const { return false; }
     // False only for a connection notConnected() made, which never had a database.
     virtual bool isConnected() const { return true; }
 

@@ -25,6 +25,21 @@ bool PgConnection::sendFailed()
     return false;
 }
 
+bool PgConnection::serverStillThere()
+{
+    // What has come is read: a server that went said its last words (an ended session's notice) and
+    // then closed the connection, which libpq finds on the read after them.
+    for (int read = 0; read < 2 && !m_lost; ++read)
+        if (!PQconsumeInput(m_conn) || PQstatus(m_conn) != CONNECTION_OK)
+            m_lost = true;
+    return !m_lost;
+}
+
+bool PgConnection::serverAnswered(const pg_result* res)
+{
+    return res && (!isFailure(res) || PQresultErrorField(res, PG_DIAG_SQLSTATE));
+}
+
 void PgConnection::startBatch()
 {
     m_batchFailed = false;
@@ -48,10 +63,13 @@ bool PgConnection::finishBatchAndCommit()
     // Nothing in flight, or already failed: the batch's answers first, then the commit on its own.
     if (!m_pipelineOpen || m_batchFailed || m_lost)
         return Connection::finishBatchAndCommit();
-    if (!sendStatement(QStringLiteral("COMMIT"), {}, QByteArray(), false, &m_pipelineSteps, &m_stepTexts))
+    if (!serverStillThere()
+        || !sendStatement(QStringLiteral("COMMIT"), {}, QByteArray(), false, &m_pipelineSteps, &m_stepTexts)) {
         sendFailed();
-    else
+    } else {
         m_commitInPipeline = true;
+        m_commitSent = true;
+    }
     const bool ok = finishBatch();
     m_commitInPipeline = false;
     return ok;
@@ -99,6 +117,12 @@ bool PgConnection::drain()
     pg_result* res = readPipeline(steps, &passed);
     const QStringList& texts = m_stepTexts; // emptied below, keeping its room for the next batch
     bool ok = res && !isFailure(res);
+    // The server's own answer to a statement of the batch, a failure among them (its end of the session
+    // too, which names its state): it skipped what followed the failure, its COMMIT with it, or answered
+    // the COMMIT itself. A connection that ended with no answer from the server (libpq's own failure, with
+    // no state) leaves a COMMIT sent without knowing whether it ran.
+    if (m_commitInPipeline && serverAnswered(res))
+        m_commitSent = false;
     if (!ok) {
         check(res, QString());
         if (lastError().isEmpty())

@@ -489,6 +489,9 @@ bool PgConnection::execControl(const QString& sql)
     static const QString release = QStringLiteral("RELEASE SAVEPOINT ");
     static const QString rollbackTo = QStringLiteral("ROLLBACK TO SAVEPOINT ");
     clearError();
+    // A new transaction, begun or refused: what the last one's COMMIT did is no longer asked.
+    if (sql == begin)
+        m_commitSent = false;
     if (m_lost) {
         setError(oraText(3114, QStringLiteral("not connected to ORACLE")));
         return false;
@@ -530,7 +533,19 @@ bool PgConnection::execControl(const QString& sql)
         m_deferred.clear();
         return true;
     }
-    return finishControl(run(sql, {}), sql);
+    if (sql != QLatin1String("COMMIT"))
+        return finishControl(run(sql, {}), sql);
+    if (!serverStillThere()) {
+        setError(oraText(3113,
+            QStringLiteral("end-of-file on communication channel (%1)")
+                .arg(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed())));
+        return false;
+    }
+    m_commitSent = true;
+    pg_result* res = run(sql, {});
+    if (serverAnswered(res))
+        m_commitSent = false;
+    return finishControl(res, sql);
 }
 
 QStringList PgConnection::tableNames()

@@ -60,6 +60,11 @@ public:
     // True when the DSN named that schema itself (options=-csearch_path=...), false for the default one.
     bool systemSchemaNamed() const { return m_schemaNamed; }
     bool isBroken() const override;
+    // The transaction last ended went with the connection after its COMMIT was sent, before the server's
+    // answer came: the server may have committed it. False for one cut before its COMMIT went out, or whose
+    // statement before the COMMIT the server answered with a failure (its end of the session among them):
+    // the server rolled it back. False too for one whose COMMIT was answered.
+    bool commitOutcomeUnknown() const override { return m_commitSent && isBroken(); }
     // After a batch that failed: the statement the server refused when its answer came only at the
     // batch's end ("COMMIT" for its commit); empty when the failure was seen at once.
     QString failedBatchStatement() const { return m_batchFailedStatement; }
@@ -92,6 +97,13 @@ private:
     bool runWrapped(const std::function<bool()>& work);
     QByteArray newStatementName();
     bool sendFailed();
+    // Whether the server is still at the other end as a COMMIT is about to go out: one that went before it
+    // (stopped, restarted, the session ended) has closed the connection, and a COMMIT sent then never
+    // reaches it. False marks the connection lost.
+    bool serverStillThere();
+    // Whether res is the server's own answer (a success, or a failure naming its state), not libpq's word
+    // for a connection that ended with no answer.
+    static bool serverAnswered(const pg_result* res);
     bool queue(const QString& sql, const QVariantList& params);
     bool drain();
     bool settleBatch();
@@ -114,6 +126,7 @@ private:
     QStringList m_deferred; // transaction control not yet sent, in order
     bool m_lost = false;
     bool m_commitInPipeline = false; // the open pipeline ends with the transaction's COMMIT
+    bool m_commitSent = false; // the COMMIT of the transaction last ended went out, the server's answer not taken
     // The statement insertTextRows made last, and the table and columns it was made for.
     QString m_rowsTable;
     QStringList m_rowsColumns;

@@ -56,7 +56,10 @@ const StateLabel kLabels[] = {
     { "22003", When::Always, 1438, "value larger than specified precision allowed for this column (%1)",
         Detail::Message },
     { "28P01", When::Always, 1017, "invalid username/password; logon denied (%1)", Detail::Message },
-    { "28000", When::Always, 1017, "invalid username/password; logon denied (%1)", Detail::Message },
+    // A refusal by the server's access rules (pg_hba.conf, a role that may not log in) is no wrong
+    // password: the password was never asked for, or was not the reason.
+    { "28000", When::Always, 28040,
+        "No matching authentication protocol: the server's access rules refuse this connection (%1)", Detail::Message },
     { "42501", When::Always, 1031, "insufficient privileges (%1)", Detail::Message },
     // The server's storage: said as the embedded database says it, never as a lost connection.
     { "53100", When::Always, 1237, "cannot extend a database file on the server: the disk is full (%1)",
@@ -98,8 +101,20 @@ const StateLabel* labelOf(const QString& state, bool connecting)
     return classLabel;
 }
 
+// The server names a refused connection that came without TLS by these words (as its access rules put it
+// in English: "..., no encryption").
+bool refusedWithoutEncryption(const StateLabel& label, const QString& message)
+{
+    return label.oraCode == 28040 && message.contains(QLatin1String("no encryption"), Qt::CaseInsensitive);
+}
+
 QString labelled(const StateLabel& label, const QString& message, const QString& constraint)
 {
+    if (refusedWithoutEncryption(label, message))
+        return oraText(12650,
+            QStringLiteral("No common encryption or data integrity algorithm: the server's access rules refuse this "
+                           "connection, which is not encrypted (%1)")
+                .arg(message));
     QString words = QString::fromLatin1(label.words);
     if (label.detail == Detail::Message)
         words = words.arg(message);
@@ -126,11 +141,8 @@ const NoAnswerWords& noAnswerWords()
         for (int code :
             { ECONNREFUSED, ETIMEDOUT, EHOSTUNREACH, ENETUNREACH, EHOSTDOWN, ENETDOWN, ENOENT, EADDRNOTAVAIL })
             w.noListener << QString::fromLocal8Bit(std::strerror(code));
-        // libpq's own words for the time running out, in its message catalogue ("libpq5-<major>") and as
-        // written.
-        const QByteArray domain = "libpq5-" + QByteArray::number(PQlibVersion() / 10000);
-        w.noListener << QStringLiteral("timeout expired")
-                     << QString::fromLocal8Bit(dgettext(domain.constData(), "timeout expired"));
+        // libpq's own words for the time running out, in its message catalogue and as written.
+        w.noListener << QStringLiteral("timeout expired") << LibpqWords("timeout expired");
         return w;
     }();
     return words;
@@ -192,6 +204,20 @@ QString PgConnectError(const QString& state, const QString& message, bool passwo
     if (const StateLabel* label = labelOf(state, true))
         return labelled(*label, message, QString());
     return oraText(20000, message);
+}
+
+QString LibpqWords(const char* english)
+{
+    // libpq's catalogue is named for its major version ("libpq5-16"). Before version 16 its messages ended
+    // in a line break, which the catalogue keeps in the key: either key is looked up. dgettext hands back
+    // the key itself where the catalogue has no words for it.
+    static const QByteArray domain = "libpq5-" + QByteArray::number(PQlibVersion() / 10000);
+    for (const QByteArray& key : { QByteArray(english), QByteArray(english) + '\n' }) {
+        const char* words = dgettext(domain.constData(), key.constData());
+        if (words != key.constData())
+            return QString::fromLocal8Bit(words).trimmed();
+    }
+    return QString::fromLatin1(english);
 }
 
 QString TakeStateFromVerboseMessage(QString& message)

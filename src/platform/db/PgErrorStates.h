@@ -29,4 +29,9 @@ QString PgUnusableSettingsError(const QString& message);
 // state and the server's source location taken out.
 QString TakeStateFromVerboseMessage(QString& message);
 
+// libpq's own words for a message it writes (its English text, as in its sources, without a line break
+// at its end), in the language it speaks here: from its message catalogue, the English text itself where
+// the catalogue has none.
+QString LibpqWords(const char* english);
+
 } // namespace db

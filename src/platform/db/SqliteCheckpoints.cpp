@@ -1,6 +1,7 @@
 #include "platform/db/SqliteCheckpoints.h"
 
 #include "platform/db/SqliteConnection.h"
+#include "platform/db/SqliteFiles.h"
 
 #include <sqlite3.h>
 
@@ -32,23 +33,59 @@ SqliteCheckpoints::~SqliteCheckpoints()
 int SqliteCheckpoints::committed(void* self, sqlite3* connection, const char* schema, int logPages)
 {
     auto* checkpoints = static_cast<SqliteCheckpoints*>(self);
+    if (checkpoints->untrusted())
+        return SQLITE_OK;
     // A log that began anew holds fewer pages than at the last commit.
     if (logPages < checkpoints->m_lastLogPages)
         checkpoints->m_waitAt = kLimitPages;
     checkpoints->m_lastLogPages = logPages;
     if (logPages >= checkpoints->m_waitAt) {
         checkpoints->beginLogAnew();
-        // What the thread could not copy (it had no connection, or failed) the saving connection copies.
-        sqlite3_wal_checkpoint_v2(connection, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        // What the thread could not copy (it had no connection, or was busy) the saving connection
+        // copies; nothing after the thread's wait for the disk failed.
+        if (!checkpoints->untrusted())
+            checkpoints->noteCopy(
+                connection, sqlite3_wal_checkpoint_v2(connection, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr));
         // Readers that stayed in the log kept it from beginning anew: not again at every commit.
         checkpoints->m_waitAt = logPages + kStartPages;
     } else if (logPages >= kStartPages) {
         if (checkpoints->takeRest())
-            sqlite3_wal_checkpoint_v2(connection, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            checkpoints->noteCopy(
+                connection, sqlite3_wal_checkpoint_v2(connection, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr));
         else
             checkpoints->ask();
     }
-    return SQLITE_OK; // a copy that could not be made now is made later: never the commit's failure
+    // A copy that could not be made now is made later, and one whose wait for the disk failed is the
+    // connection's next statement's failure (failure()): never this commit's, which has come.
+    return SQLITE_OK;
+}
+
+void SqliteCheckpoints::noteCopy(sqlite3* connection, int rc)
+{
+    if (rc != SQLITE_IOERR_FSYNC && rc != SQLITE_IOERR_DIR_FSYNC)
+        return;
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_untrusted = true;
+    if (m_failure.code == 0)
+        m_failure = { rc, LastSystemError(connection) };
+}
+
+bool SqliteCheckpoints::untrusted()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_untrusted;
+}
+
+SqliteCheckpoints::Failure SqliteCheckpoints::failure()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_failure;
+}
+
+void SqliteCheckpoints::stopCopying()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_untrusted = true;
 }
 
 void SqliteCheckpoints::ask()
@@ -106,8 +143,14 @@ void SqliteCheckpoints::run()
     }
     // Only the copy that begins the log anew waits: a plain copy never calls the busy handler. Its waits
     // are counted with the program's other waits for a lock.
-    if (own)
+    if (own) {
         WaitForLocksCounted(own, int(kReadersWait.count()));
+        // A failed wait for the disk is told apart from a busy log by its own code.
+        sqlite3_extended_result_codes(own, 1);
+        // Never the last connection (the watched one closes after it): its close copies nothing, and
+        // never after a failed wait for the disk.
+        sqlite3_db_config(own, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
     bool anew = false;
     while (true) {
         {
@@ -121,6 +164,13 @@ void SqliteCheckpoints::run()
                 m_wake.wait_for(hold, kRestWait, woken);
             if (m_stopping)
                 break;
+            if (m_untrusted) { // nothing is copied again; a copy asked for ends at once
+                m_asked = false;
+                m_anew = false;
+                m_restLeft = false;
+                m_idle.notify_all();
+                continue;
+            }
             m_asked = false;
             m_restLeft = false;
             anew = m_anew;
@@ -147,13 +197,15 @@ void SqliteCheckpoints::copyLog(sqlite3* own, bool anew)
     if (anew) {
         // Blocks the writers, this program's included, while it copies, and waits a moment for the readers;
         // busy when they stayed: then it copied what they let it, and the log goes on growing.
-        sqlite3_wal_checkpoint_v2(own, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+        noteCopy(own, sqlite3_wal_checkpoint_v2(own, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr));
         return;
     }
     for (int round = 0; round < 4; ++round) {
         int logPages = 0;
         int copied = 0;
-        if (sqlite3_wal_checkpoint_v2(own, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copied) != SQLITE_OK)
+        const int rc = sqlite3_wal_checkpoint_v2(own, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copied);
+        noteCopy(own, rc);
+        if (rc != SQLITE_OK)
             return; // busy (another checkpoint, or the log begun anew) or failed: the next commit asks again
         if (logPages < 0 || copied >= logPages)
             return; // no log (copied == -1 too), or all of it copied

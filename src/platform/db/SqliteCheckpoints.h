@@ -54,7 +54,24 @@ public:
     SqliteCheckpoints(const SqliteCheckpoints&) = delete;
     SqliteCheckpoints& operator=(const SqliteCheckpoints&) = delete;
 
+    // A copy whose wait for the disk failed (the log's before the copy, the database's after it): the
+    // system may have dropped the pages it held, and reports that once, to that wait alone, so the
+    // saving connection learns it here. Its SQLite result code (0: none failed) and the system's error
+    // number.
+    struct Failure
+    {
+        int code = 0;
+        int systemError = 0;
+    };
+    Failure failure();
+    // After a failed wait for the disk on the connection: no copy of the log is made again.
+    void stopCopying();
+
 private:
+    // Keeps the first failed wait for the disk of a copy that gave rc on connection.
+    void noteCopy(sqlite3* connection, int rc);
+    bool untrusted();
+
     static int committed(void* self, sqlite3* connection, const char* schema, int logPages);
     void ask();
     // True when the thread is idle and left the pages committed during its last copy to this
@@ -79,6 +96,8 @@ private:
     bool m_restLeft = false; // the thread's last copy ended behind the commits made meanwhile
     bool m_anew = false; // the copy asked for begins the log anew
     bool m_stopping = false;
+    bool m_untrusted = false; // a wait for the disk failed: no copy is made again
+    Failure m_failure;
     std::thread m_thread; // started at the first request
     // Read and written by the saving connection's commits only.
     int m_waitAt = kLimitPages; // the log's pages at which the saving connection waits for a whole copy

@@ -464,11 +464,40 @@ bool SqliteConnection::releaseHeldSyncs()
 
 bool SqliteConnection::syncCommitted()
 {
-    if (SyncCommittedLog(m_db))
+    if (!trusted())
+        return false;
+    int systemError = 0;
+    if (SyncCommittedLog(m_db, &systemError))
         return true;
-    raise(1114,
-        QStringLiteral("IO error writing the database file %1 (its log could not be synced to the disk)").arg(m_file));
+    distrust(storageError(
+        SQLITE_IOERR_FSYNC, m_file, QStringLiteral("its log could not be synced to the disk"), systemError));
     return false;
+}
+
+bool SqliteConnection::trusted()
+{
+    if (m_diskFault.isEmpty() && m_checkpoints) {
+        const SqliteCheckpoints::Failure copy = m_checkpoints->failure();
+        if (copy.code != 0)
+            distrust(storageError(copy.code, m_file,
+                QStringLiteral("its log could not be copied into it: a wait for the disk failed"), copy.systemError));
+    }
+    if (m_diskFault.isEmpty())
+        return true;
+    setError(m_diskFault);
+    m_commitUnsure = false; // refused: this one never reaches the disk
+    return false;
+}
+
+void SqliteConnection::distrust(const QString& error)
+{
+    if (m_diskFault.isEmpty()) {
+        m_diskFault = error;
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        if (m_checkpoints)
+            m_checkpoints->stopCopying();
+    }
+    setError(m_diskFault);
 }
 
 QString SqliteConnection::filePath() const
@@ -598,7 +627,7 @@ sqlite3_stmt* SqliteConnection::start(const QString& sql, const QVariantList& pa
     sqlite3_stmt* st = prepare(sql, cached);
     // A write checks the file once per transaction: at its first write, and again at its commit.
     const bool checked = sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE;
-    if (st && ((!checked && !sqlite3_stmt_readonly(st) && !fileInPlace()) || !bind(st, params))) {
+    if (st && ((!checked && !sqlite3_stmt_readonly(st) && (!trusted() || !fileInPlace())) || !bind(st, params))) {
         release(st, cached);
         return nullptr;
     }
@@ -693,6 +722,9 @@ bool SqliteConnection::execScript(const QString& script)
     clearError();
     if (!acceptsText(script, {}, true) || !fileInPlace())
         return false;
+    // A script may commit: none after a failed wait for the disk, but a rollback still ends a transaction.
+    if (!script.trimmed().startsWith(QLatin1String("ROLLBACK"), Qt::CaseInsensitive) && !trusted())
+        return false;
     char* msg = nullptr;
     const int rc = sqlite3_exec(m_db, script.toUtf8().constData(), nullptr, nullptr, &msg);
     sqlite3_free(msg);
@@ -708,7 +740,8 @@ bool SqliteConnection::execControl(const QString& sql)
 {
     clearError();
     // A transaction that wrote is committed only into the file the program opened, still in its place.
-    if (sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE && sql == QLatin1String("COMMIT") && !fileInPlace())
+    if (sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE && sql == QLatin1String("COMMIT")
+        && (!trusted() || !fileInPlace()))
         return false;
     sqlite3_stmt* st = prepare(sql, true);
     if (!st)
@@ -766,9 +799,15 @@ QVector<Column> SqliteConnection::columnsOf(sqlite3_stmt* st, bool cached)
 void SqliteConnection::failFromSqlite(int rc, const QString& sql)
 {
     const QString message = fromUtf8(sqlite3_errmsg(m_db));
-    const QString storage = storageError(rc, filePath(), message, sqlite3_system_errno(m_db));
+    const QString storage = storageError(rc, filePath(), message, LastSystemError(m_db));
     setError(
         storage.isEmpty() || message.startsWith(QLatin1String("ORA-")) ? translateError(rc, message, sql) : storage);
+    // A commit's or a copy's wait for the disk that failed: see distrust. A commit's own (a COMMIT, or a
+    // write outside a transaction) came after its pages were written.
+    if (rc == SQLITE_IOERR_FSYNC || rc == SQLITE_IOERR_DIR_FSYNC) {
+        m_commitUnsure = m_diskFault.isEmpty() && (sql == QLatin1String("COMMIT") || !m_inTransaction);
+        distrust(storage);
+    }
 }
 
 QString SqliteConnection::translateError(int rc, const QString& message, const QString& sql)

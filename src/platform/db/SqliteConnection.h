@@ -30,6 +30,7 @@ public:
     QStringList tableNames() override;
     bool holdCommitSyncs(bool hold) override;
     bool syncCommitted() override;
+    bool commitOutcomeUnknown() const override { return m_commitUnsure; }
 
     sqlite3* handle() const { return m_db; }
     // The database file's full path.
@@ -57,6 +58,13 @@ private:
     // False, with the error set, when the database file is no longer the one at its path.
     bool fileInPlace();
     bool releaseHeldSyncs();
+    // Whether the connection may still write: false, with the error set, once a wait for the disk
+    // failed on it (its own, or a copy of its log's: SqliteCheckpoints::failure).
+    bool trusted();
+    // A wait for the disk failed (error says how): the system may have dropped the pages it held, and
+    // a later wait that succeeds would say nothing of them. Nothing is written, copied or committed
+    // through the connection again, and its close leaves the log for SQLite's recovery at the next open.
+    void distrust(const QString& error);
     bool bind(sqlite3_stmt* stmt, const QVariantList& params);
     void failFromSqlite(int rc, const QString& sql);
     // The columns of a statement's answer; for one kept prepared, worked out once (again after SQLite
@@ -71,6 +79,8 @@ private:
     QString m_file; // the database file, while it is counted among the open ones; "" in memory
     bool m_syncsHeld = false; // commits do not wait for the disk (holdCommitSyncs)
     bool m_releaseOwed = false; // the hold ends with the open transaction
+    QString m_diskFault; // why the connection is no longer trusted (distrust); "" while it is
+    bool m_commitUnsure = false; // the last commit tried failed at its wait for the disk
     std::unique_ptr<SqliteCheckpoints> m_checkpoints; // copies the log into the file (not in memory)
     // Statements with parameters are kept prepared, most recently used first.
     std::list<std::pair<QString, sqlite3_stmt*>> m_cache;

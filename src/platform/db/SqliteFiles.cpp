@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -761,15 +762,40 @@ void SetStatementUndoFiles()
         sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 0);
 }
 
-bool SyncCommittedLog(sqlite3* connection)
+bool SyncCommittedLog(sqlite3* connection, int* systemError)
 {
+    if (systemError)
+        *systemError = 0;
     sqlite3_file* log = nullptr;
     if (sqlite3_file_control(connection, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK)
         return false;
     // No log open: nothing was ever committed through it.
     if (!log || !log->pMethods)
         return true;
-    return log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) == SQLITE_OK;
+    errno = 0;
+    if (log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) == SQLITE_OK)
+        return true;
+    // Read at once: the call bypassed SQLite, which would otherwise keep it for sqlite3_system_errno.
+    if (systemError)
+        *systemError = errno;
+    return false;
+}
+
+int LastSystemError(sqlite3* connection)
+{
+    if (const int noted = sqlite3_system_errno(connection))
+        return noted;
+    sqlite3_file* log = nullptr;
+    sqlite3_file* database = nullptr;
+    sqlite3_file_control(connection, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log);
+    sqlite3_file_control(connection, "main", SQLITE_FCNTL_FILE_POINTER, &database);
+    for (sqlite3_file* file : { log, database }) {
+        int kept = 0;
+        if (file && file->pMethods && file->pMethods->xFileControl(file, SQLITE_FCNTL_LAST_ERRNO, &kept) == SQLITE_OK
+            && kept != 0)
+            return kept;
+    }
+    return 0;
 }
 
 void FailLogWriteForTest(int writesBefore, bool diskFull)

@@ -20,8 +20,13 @@ bool SqliteFileLayerInUse();
 // file of any size; left out, it is SQLite's own, in memory up to SQLite's default size.
 void SetStatementUndoFiles();
 // Waits until every transaction the connection committed is on the disk (its log synced): for the
-// connection with synchronous commits turned off for a bulk job. False when the sync failed.
-bool SyncCommittedLog(sqlite3* connection);
+// connection with synchronous commits turned off for a bulk job. False when the sync failed, with the
+// system's error number in systemError (0 when the system gave none).
+bool SyncCommittedLog(sqlite3* connection, int* systemError = nullptr);
+// What the system said of the connection's last failed call (errno): SQLite's own note of it, or, when that
+// was overwritten since (a failed sync is followed by unlocks and a rollback), what the log or the
+// database file kept of its last failure. 0 when neither knows.
+int LastSystemError(sqlite3* connection);
 
 // For tests: after writesBefore more writes of collected log pages, the next one fails as a broken disk
 // would (or, with diskFull, as a disk with no room left), leaving the file untouched (once; -1 takes it

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstring>
@@ -100,6 +101,13 @@ bool ReadableByOthers(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() && (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+}
+
+bool KeepsNoFileModes(const QString& folder)
+{
+    // QTemporaryFile makes its file for its owner only, and removes it.
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".ostrel-modes-XXXXXX")));
+    return probe.open() && ReadableByOthers(probe.fileName());
 }
 
 QString PlantedLinkRefusal(const QString& path)

@@ -24,6 +24,11 @@ bool OpenOwnerOnly(QSaveFile& file, QIODevice::OpenMode mode);
 bool CreateOwnerOnly(const QString& path, QString* why = nullptr);
 // Whether users other than the file's owner may read it (its group or everyone).
 bool ReadableByOthers(const QString& path);
+// Whether the folder is on a volume that keeps no file modes (FAT, exFAT: each file shows the modes the
+// volume was mounted with), found by making a file there for its owner only and looking at what it shows:
+// a chmod changes nothing there, and what the folder holds is readable by whoever the mount lets read.
+// False where no file can be made there (nothing to tell by).
+bool KeepsNoFileModes(const QString& folder);
 
 // Code, and files that lead to code (an add-in's definition, the updater), that others may change
 // are never loaded or run: whoever can change them runs code in a program that holds the database

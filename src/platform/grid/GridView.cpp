@@ -57,6 +57,9 @@ void GridView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (!isEditing() && index.isValid() && m_model->isEditable() && !takesText(index.row() + 1, index.column() + 1)
+        && typesText(event))
+        ShowBoxWord(this, QStringLiteral("这一格不能输入，按 Tab 到下一个可输入的格。"));
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && m_enterAction && !isEditing() && index.isValid() && event->modifiers() == Qt::NoModifier) {
         event->accept();
@@ -125,6 +128,11 @@ void GridView::scrollTo(const QModelIndex& index, ScrollHint hint)
 // Home takes the list back to its left edge, the kept columns' cells being in view already.
 QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
+    if (action == MoveNext || action == MovePrevious) {
+        const QModelIndex stop = nextTabStop(currentIndex(), action == MoveNext);
+        if (stop.isValid())
+            return stop;
+    }
     const QModelIndex to = QTableView::moveCursor(action, modifiers);
     if (m_frozen && action == MoveHome)
         horizontalScrollBar()->setValue(0);
@@ -136,6 +144,55 @@ void GridView::updateGeometries()
     QTableView::updateGeometries();
     if (m_frozen)
         m_frozen->followGrid();
+}
+
+bool GridView::takesText(int row, int col) const
+{
+    return m_model->column(col).type != GridCellType::CheckBox && m_model->isCellWritable(row, col);
+}
+
+// In a grid the operator types in, Tab goes to the next cell that takes text in reading order, row by row
+// as the columns stand, past locked cells, check boxes and hidden rows and columns: a row typed across
+// as it reads puts each value in the cell it was typed for. A grid with no cell that takes text has its
+// writable check boxes for stops. The cell itself when there is none further that way (Tab leaves the
+// grid); an invalid index when the grid is not typed in (a list or read only), where Tab goes through
+// every cell.
+QModelIndex GridView::nextTabStop(const QModelIndex& from, bool next) const
+{
+    if (!from.isValid() || !m_model->isEditable())
+        return {};
+    const int rows = m_model->maxRows();
+    const int cols = m_model->maxCols();
+    const auto shown = [this](int visualRow, int visualCol, int* row, int* col) {
+        *row = verticalHeader()->logicalIndex(visualRow);
+        *col = horizontalHeader()->logicalIndex(visualCol);
+        return !isRowHidden(*row) && !isColumnHidden(*col);
+    };
+    const int start = verticalHeader()->visualIndex(from.row()) * cols + horizontalHeader()->visualIndex(from.column());
+    for (const bool textOnly : { true, false }) {
+        const auto isStop = [&](int row, int col) {
+            return textOnly ? takesText(row + 1, col + 1) : m_model->isCellWritable(row + 1, col + 1);
+        };
+        int row = 0;
+        int col = 0;
+        for (int at = start + (next ? 1 : -1); at >= 0 && at < rows * cols; at += next ? 1 : -1) {
+            if (shown(at / cols, at % cols, &row, &col) && isStop(row, col))
+                return m_model->index(row, col);
+        }
+        for (int at = 0; at < rows * cols; ++at) {
+            if (shown(at / cols, at % cols, &row, &col) && isStop(row, col))
+                return from;
+        }
+    }
+    return {};
+}
+
+// A key that writes a character, not one that moves, ends, or runs a command.
+bool GridView::typesText(const QKeyEvent* event)
+{
+    const QString text = event->text();
+    return !text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        && event->key() != Qt::Key_Space;
 }
 
 bool GridView::opensList(const QKeyEvent* event)

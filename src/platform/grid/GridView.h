@@ -11,7 +11,9 @@ class GridModel;
 // The table view inside a DataGrid: a press or the space bar on a writable check-box cell
 // toggles it, as operators expect of a spreadsheet, and header clicks never select whole columns.
 // Tab goes from cell to cell and leaves the grid after its last cell, Shift+Tab before its first, so
-// that the rest of the window is reached by keys; Ctrl+Tab leaves it at once. Enter on a cell that is
+// that the rest of the window is reached by keys; Ctrl+Tab leaves it at once. In a grid the operator types
+// in, Tab stops only on the cells that take text, and a character typed on a cell that takes none is
+// answered by a tip under the grid, never dropped unseen. Enter on a cell that is
 // not being edited runs the grid's Enter action (what a double-click does); F4 and Alt+Down on a list
 // cell open its list. Tab, Shift+Tab and Enter leave a cell whose text is on its way alike. Escape in a cell being
 // edited closes its editor and gives the cell back the text it held when the editor opened (the
@@ -54,6 +56,9 @@ protected:
 private:
     // The cell Tab (next) or Shift+Tab would go to comes back round, or there is none: the grid is left.
     bool tabLeaves(bool next);
+    bool takesText(int row, int col) const;
+    QModelIndex nextTabStop(const QModelIndex& from, bool next) const;
+    static bool typesText(const QKeyEvent* event);
     static bool opensList(const QKeyEvent* event);
     bool openCellList(const QModelIndex& index);
     void takeOneDigitHour(const QModelIndex& cell);

@@ -1,7 +1,9 @@
 #include "platform/widgets/ButtonKeys.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPushButton>
 
 namespace {
@@ -51,4 +53,12 @@ void PressOnEnterWithoutDefault(QAbstractButton* button)
     if (auto* push = qobject_cast<QPushButton*>(button))
         push->setAutoDefault(false);
     button->installEventFilter(new EnterPresses(button));
+}
+
+void GiveCommandKey(QAction* command, const QKeySequence& key)
+{
+    command->setShortcut(key);
+    command->setShortcutContext(Qt::WindowShortcut);
+    const QString tip = command->toolTip().isEmpty() ? command->text() : command->toolTip();
+    command->setToolTip(QStringLiteral("%1 (%2)").arg(tip, key.toString(QKeySequence::NativeText)));
 }

@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTextDocument>
 #include <QTextEdit>
 
 HelpPanel::HelpPanel(QWidget* parent)
@@ -18,6 +19,10 @@ HelpPanel::HelpPanel(QWidget* parent)
     m_text->setObjectName(QStringLiteral("rtxtHelp"));
     m_text->setReadOnly(true);
     m_text->setFrameShape(QFrame::NoFrame);
+    // On a small screen, or in a font with taller lines (the CJK one the desktop takes for every character
+    // under a Chinese locale), the window's controls have the room first: the panel gives way down to its
+    // picture and a line of its text, which then scrolls, rather than push the window past the work area.
+    m_text->setMinimumHeight(m_text->fontMetrics().lineSpacing() + 2 * int(m_text->document()->documentMargin()));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_picture);

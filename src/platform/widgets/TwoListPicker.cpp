@@ -33,6 +33,11 @@ QListWidget* pickerList()
     return list;
 }
 
+bool isEnterKey(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
 bool hasSelection(const QListWidget* list)
 {
     for (int row = 0; row < list->count(); ++row)
@@ -257,6 +262,7 @@ void TwoListPicker::moveToUsed()
     if (m_readOnly)
         return;
     moveSelected(lstNoUse, lstUse);
+    forgetFocusFrames();
     cmdUse->setEnabled(false);
     emit listsChanged();
 }
@@ -266,6 +272,7 @@ void TwoListPicker::moveToUnused()
     if (m_readOnly)
         return;
     moveSelected(lstUse, lstNoUse);
+    forgetFocusFrames();
     cmdNoUse->setEnabled(false);
     cmdUp->setEnabled(false);
     cmdDown->setEnabled(false);
@@ -307,18 +314,31 @@ void TwoListPicker::followOrderRule()
     cmdDown->setEnabled(row >= 0 && row < lstUse->count() - 1 && single);
 }
 
+// A move leaves each list's focus frame where the list put it, on an entry nobody chose (the focus
+// goes on into a list when the button it was on turns off).
+void TwoListPicker::forgetFocusFrames()
+{
+    m_framePlaced[0] = m_framePlaced[1] = false;
+}
+
+bool& TwoListPicker::framePlaced(const QListWidget* list)
+{
+    return m_framePlaced[list == lstUse ? 0 : 1];
+}
+
 // Enter (or Return) on an entry of a list moves it, as a double-click does: the key stays with the
-// picker, never the dialog's default button. Where the arrows left the focus frame on an entry with none
-// selected, that entry is the one moved.
+// picker, never the dialog's default button. Where the operator's arrows or click left the focus frame on
+// an entry with none selected, that entry is the one moved; a frame the list put there itself moves
+// nothing.
 bool TwoListPicker::enterMoves(QListWidget* list, const QKeyEvent* key)
 {
-    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (!enter || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || m_readOnly || !list->isEnabled())
+    if (!isEnterKey(key) || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || m_readOnly
+        || !list->isEnabled())
         return false;
     if (!hasSelection(list)) {
         // A list with no entry to move (an empty 已使用 list) keeps the key too: Enter there presses nothing.
         QListWidgetItem* current = list->currentItem();
-        if (!current)
+        if (!current || !framePlaced(list))
             return true;
         current->setSelected(true);
     }
@@ -341,6 +361,13 @@ void TwoListPicker::listClicked(QListWidget* list)
 
 bool TwoListPicker::eventFilter(QObject* watched, QEvent* event)
 {
+    for (QListWidget* list : { lstUse, lstNoUse }) {
+        const bool press = event->type() == QEvent::MouseButtonPress && watched == list->viewport();
+        const bool key
+            = event->type() == QEvent::KeyPress && watched == list && !isEnterKey(static_cast<QKeyEvent*>(event));
+        if (press || key)
+            framePlaced(list) = true;
+    }
     if (event->type() == QEvent::KeyPress && (watched == lstUse || watched == lstNoUse)
         && enterMoves(static_cast<QListWidget*>(watched), static_cast<QKeyEvent*>(event)))
         return true;

@@ -30,7 +30,9 @@ struct PickerEntry
 // entries keep their order. A click (or a key) that leaves an entry selected in a list enables the
 // button that moves out of it; a move disables its button. A double-click on an entry moves the
 // selected entries of its list, whatever the button's state, and so does Enter on an entry (the
-// dialog's default button does not take it). The box chkAll under the left list
+// dialog's default button does not take it); Enter on a list with none selected moves the entry of its
+// focus frame only when the operator put the frame there (a key or a click since the last move). The box chkAll under
+// the left list
 // ("all of them") disables both lists while it is checked; the buttons keep their state.
 //
 // The optional cmdUp and cmdDown (hidden unless setOrderButtonsShown) move the current entry of the
@@ -111,9 +113,13 @@ private:
     static void moveSelected(QListWidget* from, QListWidget* to);
     void listClicked(QListWidget* list);
     bool enterMoves(QListWidget* list, const QKeyEvent* key);
+    void forgetFocusFrames();
+    bool& framePlaced(const QListWidget* list);
     void swapCurrent(int step);
     void followOrderRule();
     void applyListStates();
 
     bool m_readOnly = false;
+    // Whether the operator put the list's focus frame where it is (a key or a click in it) since the last move.
+    bool m_framePlaced[2] = { false, false };
 };

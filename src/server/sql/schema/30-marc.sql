@@ -63,6 +63,19 @@ CREATE TABLE IF NOT EXISTS marc_number (
     marc_number     BIGINT        NOT NULL
 );
 
+-- Where the import wizard's records came from: for each record it stored new, the digest of the file's
+-- record as it stored it, without its number. Written in the record's own transaction and never changed
+-- after, so that the wizard run again on the same file knows its record by it (under the file's number or
+-- under a number of its own) whatever a cataloguer, a tool or a repair job has changed in the record since.
+-- Only the wizard reads and writes it; a record with no row (stored otherwise, or before the table) is
+-- known by its content as before.
+CREATE TABLE IF NOT EXISTS marc_origin (
+    marc_rec_no     VARCHAR(10)   NOT NULL,
+    origin          VARCHAR(32)   NOT NULL,
+    CONSTRAINT PK_MARC_ORIGIN PRIMARY KEY (marc_rec_no)
+);
+CREATE INDEX IF NOT EXISTS MARC_ORIGIN_ORIGIN ON marc_origin (origin);
+
 CREATE TABLE IF NOT EXISTS asord_marc (
     asord_marc_rec_no VARCHAR(10) NOT NULL,
     marc_type       VARCHAR(1),

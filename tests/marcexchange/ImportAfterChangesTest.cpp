@@ -1,0 +1,230 @@
+// The import wizard run again on a file whose records a first run stored, after the library changed them:
+// a cataloguer's edit, the field tool, repair job 1 writing the call numbers' field, the call-number rebuild
+// giving another loan grade and circulation type, a copy's state changed by circulation. Each record is the
+// file's still: present, its holdings kept and none refused, nothing stored twice, no number taken. Run on
+// both backends and storage forms, in the test program.
+#include "MarcTestSupport.h"
+#include "MarcToolsFixture.h"
+#include "WizardRuns.h"
+
+#include "core/Messages.h"
+#include "maintenance/CallNoRebuild.h"
+#include "maintenance/JobRows.h"
+#include "maintenance/RepairJobs.h"
+#include "marc/FieldEditing.h"
+#include "marc/Iso2709.h"
+#include "marc/RecordLoading.h"
+#include "marc/RecordSaving.h"
+#include "marcexchange/ImportLoader.h"
+#include "marcexchange/MarcExchangeParam.h"
+#include "marctools/MarcBatchWork.h"
+#include "marctools/RecordJobAccount.h"
+#include "platform/text/Gbk.h"
+#include "support/TestProgramFolder.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+constexpr int kRecords = 3;
+constexpr int kFirst = 5201;
+
+class ImportAfterChanges : public MarcToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        MarcToolsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        program = std::make_unique<TestProgramFolder>();
+        ASSERT_TRUE(dir.isValid());
+        ChooseTestWizardStamps();
+    }
+    void TearDown() override
+    {
+        MarcExchangeParam = ExchangeParams();
+        program.reset();
+        MarcToolsTest::TearDown();
+    }
+
+    // The file: records numbered from kFirst, each with a call number and a copy of its own.
+    QString writeFile()
+    {
+        const QString path = dir.filePath(QStringLiteral("library.iso"));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int n = kFirst; n < kFirst + kRecords; ++n) {
+            const QList<TestField> fields = QList<TestField> { { QStringLiteral("001"), RecNo(n) },
+                { QStringLiteral("005"), QStringLiteral("20240315101010.0") },
+                { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("题名%1").arg(n)) } }
+                + WizardHoldingsFields(QString::number(n));
+            f.write(gbk::encode(BuildIso(fields, QStringLiteral("00000nam0 2200000   450 "))) + "\r\n");
+        }
+        return path;
+    }
+    // The wizard's run on the file, its log set aside so that the next run reads the file whole.
+    static ImportProgress import(const QString& path, QString* log)
+    {
+        const ImportProgress p = RunWizardImport(path);
+        QFile written(p.logPath);
+        EXPECT_TRUE(written.open(QIODevice::ReadOnly));
+        *log = gbk::decode(written.readAll());
+        written.close();
+        EXPECT_TRUE(QFile::remove(p.logPath));
+        return p;
+    }
+    static QStringList holdings()
+    {
+        return rows(QStringLiteral("SELECT marc_rec_no || ' ' || call_no FROM call_no_lst ORDER BY marc_rec_no"))
+            + rows(QStringLiteral("SELECT marc_rec_no || ' ' || prop_no FROM indi_acct ORDER BY marc_rec_no"));
+    }
+    static void setParameter(const QString& code, const QString& value)
+    {
+        execute(QStringLiteral("UPDATE sys_comm_para SET sys_para_value = '%1' WHERE sys_para_code = '%2'")
+                    .arg(value, code));
+    }
+
+    std::unique_ptr<TestProgramFolder> program;
+    QTemporaryDir dir;
+};
+
+QStringList fileNumbers()
+{
+    QStringList numbers;
+    for (int n = kFirst; n < kFirst + kRecords; ++n)
+        numbers << RecNo(n);
+    return numbers;
+}
+
+} // namespace
+
+TEST_P(ImportAfterChanges, TheFilesRecordsChangedSinceArePresentWithTheirHoldingsNoneRefusedAndNoNumberTaken)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        { "the field tool adds a 300",
+            [] {
+                for (const QString& recno : fileNumbers())
+                    ASSERT_EQ(EditStoredRecord(recno, {}, { QStringLiteral("300  $a附注") }, RecordTurn {}), 0);
+            } },
+        { "a cataloguer changes the title",
+            [] {
+                for (const QString& recno : fileNumbers()) {
+                    MarcRecord record = LoadMarc(recno);
+                    ASSERT_FALSE(record.recno.isEmpty());
+                    ASSERT_EQ(DeleteMarcField(record, QStringLiteral("200")), 0);
+                    ASSERT_EQ(AddMarcField(record,
+                                  MarcField { FixedText<3>(u"200"), QStringLiteral("1 "),
+                                      Sub(u'a', QStringLiteral("编目员改过的题名")) }),
+                        0);
+                    ASSERT_EQ(SaveMarc(record, 0), 0) << gErrDesc.toStdString();
+                }
+            } },
+        { "repair job 1 writes the call numbers' field",
+            [] {
+                setParameter(QStringLiteral("18"), QStringLiteral("905d"));
+                setParameter(QStringLiteral("14"), QString());
+                ASSERT_EQ(InitBaseData(), 0);
+                ASSERT_EQ(RebuildCallNoFields(JobRows {}), 0);
+                ASSERT_EQ(count(QStringLiteral("SELECT count(*) FROM marc WHERE cata_oper = 'ADM'")), kRecords)
+                    << "the job saved every record";
+            } },
+        { "the call-number rebuild gives another grade and type",
+            [] {
+                execute(QStringLiteral("DELETE FROM lend_grd WHERE lend_grd = '07'"));
+                execute(QStringLiteral(
+                    "INSERT INTO lend_grd (lend_grd, remark, code_use_flag) VALUES ('07', '重建', '1')"));
+                CallNoRebuild options;
+                options.lendGrade = true;
+                options.grade = QStringLiteral("07");
+                ASSERT_EQ(RebuildCallNos(options, JobRows {}), 0);
+                execute(QStringLiteral("UPDATE call_no_lst SET circ_type_code = '09'"));
+                ASSERT_EQ(count(QStringLiteral("SELECT count(*) FROM call_no_lst WHERE lend_grd = '07'")), kRecords);
+            } },
+        { "circulation marks each copy lost and moves it",
+            [] { execute(QStringLiteral("UPDATE indi_acct SET book_stat_code = '05', location = 'Z'")); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* table : { "marc_idx", "marc_data", "marc", "call_no_lst", "item", "indi_acct", "marc_origin" })
+            execute(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(table)));
+        const QString path = writeFile();
+        QString log;
+        const ImportProgress first = import(path, &log);
+        ASSERT_EQ(first.newRecords, kRecords) << log.toStdString();
+        const QStringList stored = holdings();
+        ASSERT_EQ(stored.size(), 2 * kRecords);
+
+        c.change();
+        if (HasFatalFailure())
+            return;
+        const QString registerBefore = rows(QStringLiteral("SELECT marc_number FROM marc_number")).value(0);
+
+        const ImportProgress again = import(path, &log);
+        EXPECT_EQ(again.errNum, 0) << log.toStdString();
+        EXPECT_EQ(again.newRecords, 0) << log.toStdString();
+        EXPECT_EQ(again.renumberedRecords, 0) << log.toStdString();
+        EXPECT_EQ(again.presentRecords, kRecords) << log.toStdString();
+        EXPECT_EQ(again.refusedCallNumbers + again.refusedCopies, 0) << log.toStdString();
+        EXPECT_EQ(again.presentCallNumbers, kRecords) << log.toStdString();
+        EXPECT_EQ(again.presentCopies, kRecords) << log.toStdString();
+        EXPECT_EQ(rows(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no")), fileNumbers())
+            << "every record once, under its own number";
+        EXPECT_EQ(holdings(), stored) << "the holdings kept where they were, none twice";
+        EXPECT_EQ(rows(QStringLiteral("SELECT marc_number FROM marc_number")).value(0), registerBefore)
+            << "no number taken";
+    }
+}
+
+// A record the wizard stored under a number of its own (its file's number held by a cataloguer's record),
+// edited since: the run again finds it there by where it came from, and stores it no second time.
+TEST_P(ImportAfterChanges, ARecordUnderANumberOfItsOwnEditedSinceIsFoundThereByItsOrigin)
+{
+    MarcRecord cataloguers;
+    QString why;
+    ASSERT_EQ(
+        IsoBytesToMarc(gbk::encode(BuildIso({ { QStringLiteral("005"), QStringLiteral("20240101000000.0") },
+                           { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("编目员的")) } })),
+            cataloguers, &why),
+        0)
+        << why.toStdString();
+    cataloguers.kind = 0;
+    cataloguers.marc_type = FixedText<1>(u"C");
+    cataloguers.doc_type = FixedText<2>(u"01");
+    cataloguers.use_flag = FixedText<1>(u"4");
+    cataloguers.cata_oper = FixedText<4>(u"ADM");
+    const QString holder = store(cataloguers);
+    const QString path = dir.filePath(QStringLiteral("one.iso"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(gbk::encode(BuildIso(
+                    QList<TestField> { { QStringLiteral("001"), holder },
+                        { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("文件的记录")) } }
+                        + WizardHoldingsFields(QStringLiteral("X1")),
+                    QStringLiteral("00000nam0 2200000   450 ")))
+            + "\r\n");
+    }
+    QString log;
+    ASSERT_EQ(import(path, &log).renumberedRecords, 1) << log.toStdString();
+    const QStringList own = rows(QStringLiteral("SELECT marc_rec_no FROM marc WHERE marc_rec_no <> '%1'").arg(holder));
+    ASSERT_EQ(own.size(), 1);
+    ASSERT_EQ(EditStoredRecord(own[0], {}, { QStringLiteral("300  $a附注") }, RecordTurn {}), 0);
+    const QString registerBefore = rows(QStringLiteral("SELECT marc_number FROM marc_number")).value(0);
+
+    const ImportProgress again = import(path, &log);
+    EXPECT_EQ(again.newRecords + again.renumberedRecords, 0) << log.toStdString();
+    EXPECT_EQ(again.presentRecords, 1) << log.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), 2);
+    EXPECT_EQ(rows(QStringLiteral("SELECT marc_rec_no FROM call_no_lst")), own) << "its holdings once, on it";
+    EXPECT_EQ(rows(QStringLiteral("SELECT marc_number FROM marc_number")).value(0), registerBefore);
+}
+
+OSTREL_STORE_PARAMS(ImportAfterChanges);

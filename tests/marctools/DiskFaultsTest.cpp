@@ -1,0 +1,224 @@
+// The bulk MARC jobs on a disk that fails a wait for it (the embedded database's log or file synced, the
+// pages dropped, the next wait let through without them), then a power cut, then the job run again with
+// the disk working: the run stops at the failure and names the disk's reason, never logs a record whose
+// commit came back as not stored, keeps what settles its records (its log, its account, its mark), and
+// the run again leaves a whole database with each record stored, or changed, once.
+#include "MarcToolsFixture.h"
+
+#include "core/LibDb.h"
+#include "marc/FieldCursor.h"
+#include "marc/FieldEditing.h"
+#include "marc/Iso2709.h"
+#include "marc/MarcErrors.h"
+#include "marctools/MarcBatchWork.h"
+#include "marctools/MarcDataImport.h"
+#include "marctools/RecordJobAccount.h"
+#include "marctools/frmFileSel.h"
+#include "marctools/frmMarcData.h"
+#include "marctools/frmRebuiltMarc.h"
+#include "platform/files/JobLogs.h"
+#include "platform/text/Gbk.h"
+#include "platform/widgets/PathChooser.h"
+#include "support/DialogPlayer.h"
+#include "support/FailingDisk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+
+namespace {
+
+const QString SF(1, QChar(0x1F));
+
+class DiskFaults : public MarcToolsTest
+{
+protected:
+    void SetUp() override
+    {
+        MarcToolsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (std::get<0>(GetParam()) != TestBackend::Sqlite)
+            GTEST_SKIP() << "the disk is the embedded database's; the server's commit lost at its sync is a "
+                            "commit whose answer was lost";
+    }
+
+    // What the system says of the failure the disk gives (EIO).
+    static QString diskSays() { return QString::fromLocal8Bit(std::strerror(EIO)); }
+
+    // The boxes of the run that met the failure: one names the disk's reason, and the last says the run
+    // stopped on the database's disk, unless it gives the run's clean end (endCode): a failure after the
+    // run's last records were on the disk. Whether the run ended so.
+    bool expectTheDiskNamed(const QString& job, const QString& endCode)
+    {
+        const QStringList texts = messages->texts();
+        EXPECT_TRUE(texts.join(u'\n').contains(diskSays())) << texts.join(u'\n').toStdString();
+        EXPECT_TRUE(logText().contains(diskSays())) << "the day's log names the disk's reason";
+        if (!endCode.isEmpty() && messages->codes().value(messages->count() - 1) == endCode)
+            return true;
+        EXPECT_TRUE(texts.value(texts.size() - 1).startsWith(job + QStringLiteral("已停止（写数据库文件")))
+            << texts.join(u'\n').toStdString();
+        return false;
+    }
+};
+
+// The three-family import, the file picked and imported through the window: whichever of the run's waits
+// for the disk fails, the import stops there, its log names no committed record as not stored, and after
+// a cut the run again (going on after the earlier one) stores each of the file's records once.
+TEST_P(DiskFaults, TheImportStopsAtTheFailedWaitAndItsRunAgainStoresEachRecordOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList titles;
+    QByteArray bytes;
+    for (int i = 1; i <= MarcImportLog::kSliceRecords + 8; ++i) {
+        titles << QStringLiteral("记录%1").arg(i, 3, 10, QLatin1Char('0'));
+        bytes += gbk::encode(BuildIso({ { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', titles.last()) } }))
+            + "\r\n";
+    }
+    {
+        QFile f(dir.filePath(QStringLiteral("many.iso")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
+    const auto importAnswering = [&](frmMarcData& w, std::initializer_list<short> answers) {
+        PlayNextDialog<frmFileSel>([&](frmFileSel& box) {
+            ASSERT_TRUE(box.chooser->setFolder(dir.path()));
+            ASSERT_TRUE(box.chooser->selectFile(QStringLiteral("many.iso")));
+            QTest::mouseClick(box.cmdOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(w.cmdSelectFile, Qt::LeftButton);
+        ASSERT_TRUE(w.cmdImport->isEnabled());
+        messages->clearShown();
+        messages->answer(answers);
+        QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+        EXPECT_EQ(messages->pendingAnswers(), 0);
+    };
+    const auto storedTitles = [] {
+        QStringList found;
+        for (const QString& recno : rows(QStringLiteral("SELECT marc_rec_no FROM marc"))) {
+            ResetMarcCursor();
+            found << NextSubfieldValue(load(0, recno), u"200a");
+        }
+        found.sort();
+        return found;
+    };
+    // Each of the run's waits in turn: the first is the run's start, before any record; the later ones
+    // each follow the records committed since the one before, the last the run's end.
+    for (int wait = 0;; ++wait) {
+        SCOPED_TRACE("wait " + std::to_string(wait) + " of the run fails");
+        execute(QStringLiteral("DELETE FROM marc"));
+        frmMarcData w;
+        bool ended = false;
+        {
+            FailingDisk disk;
+            ASSERT_TRUE(disk.connected());
+            disk.power().fail(PowerCut::Fault::Sync, wait);
+            const qsizetype logFrom = logText().size();
+            importAnswering(w, { PromptAnswer::Ok });
+            if (!disk.power().faultCame()) {
+                EXPECT_GE(wait, 2) << "the run's start and its end wait for the disk";
+                break;
+            }
+            ended = expectTheDiskNamed(QStringLiteral("三种MARC标准导入程序"), QStringLiteral("ICM300"));
+            // Records whose commits came back before the failed wait are neither imported for certain nor
+            // failed, in the end box as in the day's log.
+            if (!ended && logText().mid(logFrom).contains(QStringLiteral("条记录已提交，数据库没能把它们写到磁盘上")))
+                EXPECT_TRUE(messages->last().text.contains(QStringLiteral("出错0条，"))
+                    && messages->last().text.contains(QStringLiteral("条是否已导入不明（已提交，数据库没能写到磁盘上")))
+                    << messages->last().text.toStdString();
+            QFile log(MarcImportLog::LogPath());
+            ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+            const QString logged = gbk::decode(log.readAll());
+            EXPECT_FALSE(logged.contains(QStringLiteral("提交失败"))) << logged.toStdString();
+            ASSERT_TRUE(disk.cutAndConnectAgain());
+        }
+        EXPECT_EQ(FailingDisk::integrity(), QStringLiteral("ok"));
+        if (ended) {
+            // Its records were on the disk before its log said it ended.
+            EXPECT_EQ(storedTitles(), titles);
+            continue;
+        }
+        // Going on after the earlier run (Yes, when it stored records): what its mark says it stored is not
+        // stored again.
+        messages->setDefaultAnswer(PromptAnswer::Yes);
+        importAnswering(w, { PromptAnswer::Ok });
+        messages->setDefaultAnswer(0);
+        EXPECT_EQ(messages->codes().value(messages->count() - 1), QStringLiteral("ICM300"))
+            << messages->texts().join(u'\n').toStdString();
+        EXPECT_EQ(storedTitles(), titles);
+        ASSERT_FALSE(HasFailure());
+    }
+}
+
+// MARC字段增删 through its window, a field added to every record: whichever of the run's waits for the
+// disk fails, the run stops, its account and mark stay, and after a cut the run again (going on after
+// the earlier one) leaves each record with the field once.
+TEST_P(DiskFaults, TheFieldToolStopsAtTheFailedWaitKeepsItsAccountAndItsRunAgainChangesEachRecordOnce)
+{
+    const MarcRecord record = fixtureRecord("cnmarc.iso", 0, 0, QStringLiteral("C"));
+    QStringList numbers;
+    for (int i = 0; i < RecordJobAccount::kSliceRecords + 8; ++i)
+        numbers << store(record);
+    const QString batch = QStringLiteral("999|  ") + SF + QStringLiteral("aBatch");
+    const auto held = [&] {
+        QList<int> counts;
+        for (const QString& recno : numbers)
+            counts << int(storedFields(recno).count(batch));
+        return counts;
+    };
+    const auto runAnswering = [&](std::initializer_list<short> answers) {
+        frmRebuiltMarc w;
+        w.show();
+        typeIntoNextDialog({ QStringLiteral("999"), QStringLiteral("  "), QStringLiteral("$aBatch") });
+        QTest::keyClick(w.lstMarcFieldAdd, Qt::Key_Insert);
+        ASSERT_EQ(frmRebuiltMarc::Entries(w.lstMarcFieldAdd), QStringList { QStringLiteral("999  $aBatch") });
+        messages->clearShown();
+        messages->answer(answers);
+        QTest::mouseClick(w.cmdStart, Qt::LeftButton);
+        EXPECT_EQ(messages->pendingAnswers(), 0);
+    };
+    const auto accounts
+        = [] { return JobLog::Unfinished(RecordJobAccount::FolderPath(), { QStringLiteral("FieldEdit*") }); };
+    for (int wait = 0;; ++wait) {
+        SCOPED_TRACE("wait " + std::to_string(wait) + " of the run fails");
+        for (const QString& recno : numbers)
+            ASSERT_EQ(EditStoredRecord(recno, { QStringLiteral("999") }, {}), 0);
+        bool ended = false;
+        {
+            FailingDisk disk;
+            ASSERT_TRUE(disk.connected());
+            disk.power().fail(PowerCut::Fault::Sync, wait);
+            runAnswering({ PromptAnswer::Ok }); // QBM009
+            if (!disk.power().faultCame()) {
+                EXPECT_GE(wait, 2) << "the run's start and its end wait for the disk";
+                break;
+            }
+            expectTheDiskNamed(QStringLiteral("MARC字段增删"), QString());
+            // The account ends only after the run's records were on the disk: a wait that fails after it
+            // (its mark's removal) leaves every record changed once.
+            ended = accounts().isEmpty();
+            ASSERT_TRUE(disk.cutAndConnectAgain());
+        }
+        EXPECT_EQ(FailingDisk::integrity(), QStringLiteral("ok"));
+        if (ended) {
+            EXPECT_EQ(held(), QList<int>(numbers.size(), 1));
+            continue;
+        }
+        // QBM009, and going on after the earlier run (Yes, when it changed records).
+        messages->setDefaultAnswer(PromptAnswer::Yes);
+        runAnswering({ PromptAnswer::Ok });
+        messages->setDefaultAnswer(0);
+        EXPECT_EQ(held(), QList<int>(numbers.size(), 1));
+        EXPECT_TRUE(accounts().isEmpty());
+        ASSERT_FALSE(HasFailure());
+    }
+}
+
+OSTREL_STORE_PARAMS(DiskFaults);
+
+} // namespace
