@@ -41,22 +41,23 @@ protected:
     {
     }
 
-    // Walks the standard road (the index route "责任者" when byIndex; step 3's document type, country
-    // and language "<不定>" unless keepFilters, which leaves the lists as step 3 loads them) and plays
-    // step 6.
-    void runStep6(const std::function<void(frmExport06&)>& play, bool byIndex = false, bool keepFilters = false)
+    // Walks the standard road (the route file's first route searched for the text given, when one is given;
+    // step 3's document type, country and language "<不定>" unless keepFilters, which leaves the lists as
+    // step 3 loads them) and plays step 6.
+    void runStep6(
+        const std::function<void(frmExport06&)>& play, const QString& searchFor = {}, bool keepFilters = false)
     {
         WizardPlayer player;
         player.then(QStringLiteral("frmExport01"), [](WizardStep& s) { s.cmdNext->click(); })
             .then(QStringLiteral("frmExport02"),
-                [byIndex](WizardStep& s) {
+                [searchFor](WizardStep& s) {
                     auto& step = static_cast<frmExport02&>(s);
                     if (step.chkMoveBatch->isChecked())
                         Tick(step.chkMoveBatch);
-                    if (byIndex) {
+                    if (!searchFor.isEmpty()) {
                         step.cboConList->setFocus();
                         QTest::keyClick(step.cboConList, Qt::Key_Down);
-                        QTest::keyClicks(step.txtCond, QStringLiteral("wang"));
+                        QTest::keyClicks(step.txtCond, searchFor);
                     }
                     step.cmdNext->click();
                 })
@@ -246,7 +247,7 @@ TEST_P(ExportRun, EveryRecordIsGivenOnceAndAFailedRecordIsCountedInsteadOfTheEnd
             EXPECT_EQ(step.lblNum->text(), QStringLiteral("2/2"));
             EXPECT_EQ(writerLog.records, (QStringList { RecNo(1), RecNo(3) }));
         },
-        true);
+        QStringLiteral("wang"));
     EXPECT_EQ(MarcExchangeParam.JoinKind, QStringLiteral("marc_idx"));
     EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ICM302" }));
 
@@ -261,10 +262,36 @@ TEST_P(ExportRun, EveryRecordIsGivenOnceAndAFailedRecordIsCountedInsteadOfTheEnd
             step.cmdFinish->click();
             EXPECT_EQ(step.lblNum->text(), QStringLiteral("2/2")) << "the repeated number counts once";
         },
-        true);
+        QStringLiteral("wang"));
     EXPECT_EQ(writerLog.records, (QStringList { RecNo(1), RecNo(3) }));
     EXPECT_EQ(messages.arguments(), (QStringList { "QBM006", "EBM0301条记录（0000000001）" }));
     EXPECT_TRUE(TodaysLogLines().join(u'\n').contains(RecNo(1)));
+}
+
+// Records chosen by their call numbers: a record with two call numbers that both match is one record,
+// counted once and written once, and the run's end says nothing of records that left the selection.
+TEST_P(ExportRun, ARecordFoundByTwoOfItsCallNumbersIsCountedAndWrittenOnce)
+{
+    addRecords(1, 3);
+    execute(QStringLiteral("INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id) VALUES ('%1', 'K1/1', '01'), "
+                           "('%1', 'K1/2', '01'), ('%2', 'K2', '01'), ('%3', 'T3', '01')")
+                .arg(RecNo(1), RecNo(2), RecNo(3)));
+    writeRouteFile(QStringLiteral("[导出使用检索途径]\r\n001=索书号:91\r\n"));
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
+    ScriptedFileDialogs dialogs;
+    dialogs.answerSave(outFile());
+    runStep6(
+        [&](frmExport06& step) {
+            step.cmdFinish->click();
+            EXPECT_EQ(step.lblNum->text(), QStringLiteral("2/2"));
+        },
+        QStringLiteral("k"));
+    EXPECT_EQ(MarcExchangeParam.JoinKind, QStringLiteral("call_no"));
+    EXPECT_EQ(writerLog.records, (QStringList { RecNo(1), RecNo(2) }));
+    EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ICM302" })) << messages.texts().join(u'\n').toStdString();
+    EXPECT_FALSE(TodaysLogLines().join(u'\n').contains(QStringLiteral("不在所选范围")))
+        << TodaysLogLines().join(u'\n').toStdString();
 }
 
 TEST_P(ExportRun, AFailedRecordSelectShowsItsMessageAndClosesTheFile)
@@ -424,7 +451,7 @@ TEST_P(ExportRun, TheDefaultFiltersMatchingNoRecordEndWithNothingExportedNotTheE
                 step.cmdFinish->click();
                 EXPECT_EQ(step.lblNum->text(), QStringLiteral("0"));
             },
-            false, true);
+            {}, true);
         EXPECT_FALSE(QFile::exists(outFile())) << "an empty file would pass for an export" << type;
     }
     EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "", "QBM006", "" }));
