@@ -449,7 +449,8 @@ TEST_F(HttpDownloadTest, StopClosesTheTargetFileAndEndsTheRunWithoutEvents)
     queue.StartDownload();
     EXPECT_TRUE(QTest::qWaitFor([this] { return events.size() >= 4; }, 10000));
     // Whatever the stop left would come from the page, which goes on until the queue lets go of it.
-    EXPECT_TRUE(QTest::qWaitFor([this] { return idle() && server.closedCount() == 1; })) << "the page was let go";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !queue.StillExecuting() && server.closedCount() == 1; }))
+        << "the page was let go";
     QCoreApplication::processEvents();
     EXPECT_TRUE(wasWriting);
     EXPECT_FALSE(queue.isWritingFile());
