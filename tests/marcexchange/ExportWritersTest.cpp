@@ -748,9 +748,9 @@ TEST_P(ExportWriters, ARecordThatDoesNotLoadOrFitIsLoggedAndTheRunGoesOn)
     EXPECT_EQ(Lines(ReadAll(out())).size(), 1);
 }
 
-// Another workstation deletes a record after the page that lists it was read and before the record was read:
-// it has left the selection, written to no file and no failure, in both formats; the records about it are
-// written.
+// Another workstation deletes a record after the page that lists it was read and before the record itself
+// was: it has left the selection, written to no file and no failure, in both formats; the records about it
+// are written.
 TEST_P(ExportWriters, ARecordDeletedAfterItsPageWasReadIsNoFailureAndNotWritten)
 {
     ASSERT_GE(r_.size(), 3);
@@ -765,15 +765,14 @@ TEST_P(ExportWriters, ARecordDeletedAfterItsPageWasReadIsNoFailureAndNotWritten)
             writer = std::make_unique<ExportStandardMarc>();
         ASSERT_TRUE(writer->openFiles(out()));
         QMap<QString, short> statuses;
-        EXPECT_EQ(ForEachExportRecord(*writer,
-                      [&](const QString& recno) {
-                          // At the first record, before anything of the page is read ahead.
-                          if (recno == r_[0])
-                              execute(QStringLiteral("DELETE FROM marc WHERE marc_rec_no = '%1'").arg(gone));
-                          statuses.insert(recno, writer->writeRecord(recno));
-                          return true;
-                      }),
-            0);
+        // The page of the selection read, then the record deleted before the writer is given the page.
+        ResultShape page;
+        ASSERT_GE(LIB_DB_Select(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"), page), 0);
+        for (const char* table : { "marc_idx", "marc_data", "marc" })
+            execute(QStringLiteral("DELETE FROM %1 WHERE marc_rec_no = '%2'").arg(QString::fromLatin1(table), gone));
+        writer->setRecordList(page);
+        for (int row = 0; row < page.recordCount(); ++row)
+            statuses.insert(page.text(0, row), writer->writeRecord(page.text(0, row)));
         writer->closeFiles();
         ++deleted;
         EXPECT_EQ(statuses.value(gone, 9), MarcJobRun::kLeftSelection);
