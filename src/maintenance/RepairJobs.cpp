@@ -466,8 +466,11 @@ short openFineSum(const QString& certId, int decimals, QString* sum, bool* tooLo
 // Job 3 on one reader, addressed as the fines store the id: the reader and the open fines are locked
 // and the sum is taken from them as stored now. A sum past the debt column's limits is refused, alike
 // on both databases (one would refuse the write in its own words, the other store it), naming the
-// reader and the sum. Fines settled meanwhile leave the reader as a reader without open fines is left.
-short sumDebts(const QString& certId, const NumberColumn& debt)
+// reader and the sum. A reader the page found stored and who is gone now (deleted, or moved to another
+// id by another workstation), and one whose fines were all settled meanwhile, have left the selection:
+// nothing is written, and neither is a failure. Fines whose reader was already missing when the page was
+// read (readerWhenRead false) name no reader at all, which is refused with its reason.
+short sumDebts(const QString& certId, bool readerWhenRead, const NumberColumn& debt)
 {
     const QString source = QStringLiteral("SyncReaderDebtFlags");
     const QString reader = QStringLiteral("cert_id=") + QuoteSqlText(certId);
@@ -475,11 +478,12 @@ short sumDebts(const QString& certId, const NumberColumn& debt)
     if (readers < 0)
         return -1;
     if (readers == 0)
-        return refuseRow(source, QStringLiteral("读者“%1”已不存在，欠款标志没有改动").arg(certId));
+        return readerWhenRead ? kRowLeftSelection
+                              : refuseRow(source, QStringLiteral("读者“%1”已不存在，欠款标志没有改动").arg(certId));
     const int open
         = LockRowsForCheck(QStringLiteral("exceed_fine_lst"), reader + QStringLiteral(" AND debt_deal_flag='0'"));
     if (open <= 0)
-        return open < 0 ? -1 : 1;
+        return open < 0 ? short(-1) : kRowLeftSelection;
     QString sum;
     bool tooLong = false;
     if (openFineSum(certId, debt.decimals >= 0 ? debt.decimals : 2, &sum, &tooLong) < 0)
@@ -548,15 +552,20 @@ short SyncReaderDebtFlags(const JobRows& rows)
     if (total < 0)
         return -1;
     rows.start(total);
+    // Each page says of its readers whether they were stored when it was read: one gone by its turn has
+    // left the selection, one missing already was never a reader the job could work on.
     const short read = rows.walk(
         [&](const ResultShape* previous) {
             return KeyPageSql({ QStringLiteral("exceed_fine_lst"), QStringLiteral("cert_id"), open }, previous,
-                QStringLiteral(", count(*)"));
+                QStringLiteral(", count(*), (SELECT count(*) FROM reader WHERE reader.cert_id = "
+                               "exceed_fine_lst.cert_id)"));
         },
         [&](const ResultShape& page, int i) {
             const QString certId = page.text(0, i); // as stored, trailing blanks and all
+            const bool readerWhenRead = page.number(2, i) > 0;
             return rows.run(certId, [&] {
-                return changeRow(QStringLiteral("SyncReaderDebtFlags"), [&] { return sumDebts(certId, debt); });
+                return changeRow(
+                    QStringLiteral("SyncReaderDebtFlags"), [&] { return sumDebts(certId, readerWhenRead, debt); });
             });
         });
     if (read < 0) {

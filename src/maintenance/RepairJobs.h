@@ -52,8 +52,9 @@ MarcField CallNoField(bool cnmarc, const QString& spec, const QString& classPref
 short SyncItemLendFlags(const JobRows& rows);
 
 // Job 3: every reader with unsettled fines gets their sum as debt flag, summed under the locks of the
-// reader and the fines. A reader deleted since the selection fails with its reason; one whose fines
-// were settled meanwhile is left alone.
+// reader and the fines. A reader deleted (or given another id) since the page was read, and one whose
+// fines were settled meanwhile, have left the selection and are left alone; fines whose reader was
+// missing already when the page was read fail with their reason.
 short SyncReaderDebtFlags(const JobRows& rows);
 
 // Job 4: every copy whose property number is not in upper case is moved to the upper-case number

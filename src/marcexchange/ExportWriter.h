@@ -37,7 +37,8 @@ public:
     // default nothing is done with them.
     virtual void setRecordList(const ResultShape& page);
     // Loads, completes and writes one record: 0 written, 1 nothing to write, -1 failed (its reasons
-    // reported through ReportMarcError; the run logs it, counts it and goes on), kStopRun.
+    // reported through ReportMarcError; the run logs it, counts it and goes on), kRowLeftSelection for a
+    // record deleted since its page was read (nothing written, no failure), kStopRun.
     virtual short writeRecord(const QString& recno) = 0;
     // Closes the files; a file that holds no record is removed. A write that fails here sets stopReason.
     virtual void closeFiles() = 0;
