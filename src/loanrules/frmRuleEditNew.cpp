@@ -248,14 +248,6 @@ void frmRuleEditNew::createControls()
     helpLayout->addWidget(lblHelp[2], 1);
     fraHelp->setMinimumWidth(180);
 
-    const OkCancelButtons okCancel = MakeOkCancelButtons(this, QStringLiteral("cmdOk"));
-    cmdOk = okCancel.ok;
-    cmdCancel = okCancel.cancel;
-    cmdOk->setText(QStringLiteral("确认(&O)"));
-    cmdCancel->setText(QStringLiteral("取消(&C)"));
-    PressOnEnterWithoutDefault(cmdCancel);
-    connect(cmdOk, &QPushButton::clicked, this, &frmRuleEditNew::cmdOk_Click);
-
     // Six frames of fields beside the help are taller than a small screen at a large font: they scroll
     // there, and 确认 and 取消 stay in view under them.
     auto* fields = new QWidget;
@@ -267,8 +259,20 @@ void frmRuleEditNew::createControls()
     fieldsLayout->setContentsMargins(0, 0, 0, 0);
     fieldsLayout->addLayout(top);
     fieldsLayout->addLayout(body, 1);
+    // In the dialog before the buttons, so that Tab reaches 确认 and 取消 after the fields.
+    QScrollArea* scrolled = ScrollWhenTooLarge(fields);
+    scrolled->setParent(this);
+
+    const OkCancelButtons okCancel = MakeOkCancelButtons(this, QStringLiteral("cmdOk"));
+    cmdOk = okCancel.ok;
+    cmdCancel = okCancel.cancel;
+    cmdOk->setText(QStringLiteral("确认(&O)"));
+    cmdCancel->setText(QStringLiteral("取消(&C)"));
+    PressOnEnterWithoutDefault(cmdCancel);
+    connect(cmdOk, &QPushButton::clicked, this, &frmRuleEditNew::cmdOk_Click);
+
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ScrollWhenTooLarge(fields), 1);
+    layout->addWidget(scrolled, 1);
     layout->addLayout(okCancel.row);
 
     // The tab order of the visible controls.

@@ -13,6 +13,8 @@ public:
     {
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
+        // Tab goes from box to box inside, never to the pane itself.
+        setFocusPolicy(Qt::NoFocus);
         // The scroll bar coming or going changes the width the body needs.
         connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { updateGeometry(); });
     }
