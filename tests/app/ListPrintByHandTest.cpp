@@ -193,8 +193,7 @@ TEST(ListPrintByHand, CtrlPInEveryListPrintsTheRowsItShows)
     for (const PrintedList& list : kPrintedLists) {
         SCOPED_TRACE(list.window.node);
         ClickSideBarNode(main->*list.window.tree, QString::fromLatin1(list.window.node));
-        // The main window active again after the last preview closed, as the window system makes it.
-        main->activateWindow();
+        // The preview gave the keys back to the main window when it closed.
         ASSERT_TRUE(QTest::qWaitForWindowActive(main));
         if (DataGrid* rows = shownList(main->ActiveChildForm()))
             rows->view()->setFocus();
