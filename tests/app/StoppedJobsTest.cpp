@@ -291,7 +291,7 @@ const QList<JobCase>& StoppedJobs::Cases()
         { "ImportWizard", Fault::FileAway, 6,
             [](StoppedJobs& t) {
                 ExchangeParams& p = MarcExchangeParam;
-                p.ExportType = 0;
+                p.ExportType = ExportKind::InternalMarc;
                 p.ImportFile = t.writeIsoFile(6);
                 p.MarcType = QStringLiteral("C");
                 p.LangCode = QStringLiteral("chi");
