@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/JobPages.h"
+#include "marcexchange/MarcExchangeParam.h"
 
 #include <QString>
 
@@ -66,9 +67,9 @@ private:
 // filled when a page could not be read.
 short ForEachExportRecord(MarcExportWriter& writer, const std::function<bool(const QString& recno)>& visit);
 
-// Makes the writer of an export type (0 internal, 1 standard); nullptr when there is none, and the
-// Export click then writes nothing.
-using ExportWriterFactory = std::function<std::unique_ptr<MarcExportWriter>(qint16 exportType)>;
+// Makes the writer of an export kind; nullptr when there is none, and the Export click then writes
+// nothing.
+using ExportWriterFactory = std::function<std::unique_ptr<MarcExportWriter>(ExportKind kind)>;
 // Installs the factory the Export click uses; returns the one installed before.
 ExportWriterFactory SetExportWriterFactory(ExportWriterFactory factory);
-std::unique_ptr<MarcExportWriter> CreateExportWriter(qint16 exportType);
+std::unique_ptr<MarcExportWriter> CreateExportWriter(ExportKind kind);

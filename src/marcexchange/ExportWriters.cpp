@@ -550,11 +550,13 @@ void ExportStandardMarc::closeFiles()
         m_lost += m_file->lostRecords();
 }
 
-std::unique_ptr<MarcExportWriter> MakeExportWriter(qint16 exportType)
+std::unique_ptr<MarcExportWriter> MakeExportWriter(ExportKind kind)
 {
-    if (exportType == 0)
+    switch (kind) {
+    case ExportKind::InternalMarc:
         return std::make_unique<ExportInternalMarc>();
-    if (exportType == 1)
+    case ExportKind::StandardMarc:
         return std::make_unique<ExportStandardMarc>();
+    }
     return nullptr;
 }

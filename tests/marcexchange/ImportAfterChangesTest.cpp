@@ -4,8 +4,7 @@
 // file's still: present, its holdings kept and none refused, nothing stored twice, no number taken. Run on
 // both backends and storage forms, in the test program.
 #include "MarcTestSupport.h"
-#include "MarcToolsFixture.h"
-#include "WizardRuns.h"
+#include "WizardImportFixture.h"
 
 #include "core/Messages.h"
 #include "maintenance/CallNoRebuild.h"
@@ -42,25 +41,9 @@ namespace {
 constexpr int kRecords = 3;
 constexpr int kFirst = 5201;
 
-class ImportAfterChanges : public MarcToolsTest
+class ImportAfterChanges : public WizardImportTest
 {
 protected:
-    void SetUp() override
-    {
-        MarcToolsTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        program = std::make_unique<TestProgramFolder>();
-        ASSERT_TRUE(dir.isValid());
-        ChooseTestWizardStamps();
-    }
-    void TearDown() override
-    {
-        MarcExchangeParam = ExchangeParams();
-        program.reset();
-        MarcToolsTest::TearDown();
-    }
-
     // The file: records numbered from kFirst, each with a call number and a copy of its own.
     QString writeFile()
     {
@@ -108,9 +91,6 @@ protected:
         for (const char* table : { "indi_acct", "call_no_lst", "marc_idx", "marc_data", "marc" })
             execute(QStringLiteral("DELETE FROM %1 WHERE marc_rec_no = '%2'").arg(QString::fromLatin1(table), recno));
     }
-
-    std::unique_ptr<TestProgramFolder> program;
-    QTemporaryDir dir;
 };
 
 QStringList fileNumbers()
