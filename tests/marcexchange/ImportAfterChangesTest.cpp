@@ -7,6 +7,7 @@
 #include "MarcToolsFixture.h"
 #include "WizardRuns.h"
 
+#include "core/ErrorRecord.h"
 #include "core/Messages.h"
 #include "maintenance/CallNoRebuild.h"
 #include "maintenance/JobRows.h"

@@ -31,6 +31,7 @@
 #include "marctools/frmFileSel.h"
 #include "marctools/frmMarcData.h"
 #include "marctools/frmRebuiltMarc.h"
+#include "platform/files/JobLogs.h"
 #include "platform/text/Gbk.h"
 #include "support/ChildJobs.h"
 #include "support/ChildWorkstation.h"
@@ -444,6 +445,15 @@ protected:
         return bytes;
     }
 
+    // Whether a log in the workstation's TMP folder was left by a run that did not end.
+    bool leftUnfinished(int workstation) const
+    {
+        for (const QFileInfo& info : QDir(tmps[workstation]).entryInfoList(QDir::Files))
+            if (!WorkloadNotes::IsNote(info.fileName()) && JobLog::LeftUnfinished(info.filePath()))
+                return true;
+        return false;
+    }
+
     // Runs the steps at once, one per workstation, and kills those to be killed once their logs have grown
     // by their bytes (or lets them end, when they end first); a killed import is run again next on its
     // workstation, going on after the killed run.
@@ -472,6 +482,10 @@ protected:
                 continue; // it ended first: a whole run
             running[w]->kill();
             killed[w] = true;
+            // Killed after its run had ended (its log no longer marked unfinished): nothing to go on after, and
+            // a three-family import or a field tool run again would do its whole work a second time.
+            if (steps[w].job != Job::Wizard && !leftUnfinished(w))
+                continue;
             pending[w] = steps[w];
             pending[w].fresh = false;
             pending[w].killAfterBytes = 0;
