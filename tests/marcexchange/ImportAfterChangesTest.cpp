@@ -6,6 +6,7 @@
 #include "MarcTestSupport.h"
 #include "WizardImportFixture.h"
 
+#include "core/ErrorRecord.h"
 #include "core/Messages.h"
 #include "maintenance/CallNoRebuild.h"
 #include "maintenance/JobRows.h"
