@@ -106,6 +106,9 @@ void cHttpDownload::StopDownload()
         m_inet->Cancel();
     if (m_timeoutTimer)
         m_timeoutTimer->stop();
+    // The retry clock of a stopped queue would tick for as long as the window stays open.
+    if (m_retryTimer)
+        m_retryTimer->stop();
     closeFile();
 }
 

@@ -454,7 +454,7 @@ TEST_F(HttpDownloadTest, StopClosesTheTargetFileAndEndsTheRunWithoutEvents)
     QCoreApplication::processEvents();
     EXPECT_TRUE(wasWriting);
     EXPECT_FALSE(queue.isWritingFile());
-    EXPECT_FALSE(queue.StillExecuting());
+    EXPECT_TRUE(idle()) << "a stopped queue leaves its clocks stopped";
     ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events.back().state, 3);
     EXPECT_EQ(written("big"), QByteArray("<none>"));
