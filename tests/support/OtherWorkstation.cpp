@@ -85,8 +85,8 @@ void OtherWorkstation::startCommitWhenProgramWaits(const QStringList& thenRun)
         const auto start = steady_clock::now();
         while (!pending.workDone && steady_clock::now() - start < seconds(10)) {
             // On the embedded database a program that only reads never waits (reads pass a held write):
-            // it has read on past the point where it could have waited.
-            if (waits.programWaits(*m_conn) || (!waits.onTheServer() && steady_clock::now() - start > seconds(3)))
+            // the commit then comes when its work ends, however long a loaded machine makes that work.
+            if (waits.programWaits(*m_conn))
                 break;
             std::this_thread::sleep_for(milliseconds(10));
         }

@@ -32,9 +32,8 @@ public:
     bool hold(const QStringList& statements);
     // Runs the program's work on this thread while the held transaction stays open, and commits it
     // as soon as the program waits for one of its locks (on the shared server seen in pg_locks, on the
-    // embedded database counted by its busy handler; there a program that only reads never waits, so
-    // the commit comes after 3 s at the latest), or when the work ends without having waited. Returns
-    // whether the commit succeeded.
+    // embedded database counted by its busy handler; there a program that only reads never waits), or
+    // when the work ends without having waited. Returns whether the commit succeeded.
     bool commitWhileProgramWaits(const std::function<void()>& programWork);
     // The same, and once the program waits, this workstation goes on with its work first: the
     // statements run in the held transaction, then it commits. Returns whether they all ran and the
