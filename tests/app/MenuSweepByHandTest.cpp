@@ -602,11 +602,7 @@ TEST(MenuSweepLookByHand, EveryWindowFitsASmallScreenAtALargeFont)
         }
         hands.step([&] { main->OpenToolGroup(1); });
     }
-    // Windows not yet laid out for the small screen at the large font: a fault beside these fails.
-    const QStringList notYetMendedWindows = { };
     faults.removeDuplicates();
-    faults.removeIf(
-        [&](const QString& fault) { return notYetMendedWindows.contains(fault.section(QLatin1Char(':'), 0, 0)); });
     EXPECT_EQ(faults, QStringList());
     for (const char* dialog : { "frmRuleEditNew", "frmUserEdit", "frmComputerEdit", "frmReaderTypeEdit" })
         EXPECT_TRUE(looked.contains(QString::fromLatin1(dialog))) << dialog << " was not looked at";
