@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QTimer>
@@ -30,18 +32,16 @@ QRect twips(int left, int top, int width, int height)
     return QRect(left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel, height / kTwipsPerPixel);
 }
 
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, const QRect& place)
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
-    // Never lower than a line of its text.
-    label->setGeometry(place.adjusted(0, 0, 0, std::max(0, label->sizeHint().height() - place.height())));
     return label;
 }
 
-QLabel* makeValueLabel(QWidget* parent, const QString& name, const QRect& place)
+QLabel* makeValueLabel(QWidget* parent, const QString& name)
 {
-    QLabel* label = makeLabel(parent, name, QString(), place);
+    QLabel* label = makeLabel(parent, name, QString());
     // The values come from packages: shown as they stand, never as markup that could load pictures.
     label->setTextFormat(Qt::PlainText);
     QFont font(QStringLiteral("宋体"));
@@ -59,7 +59,6 @@ PackageManagerWindow::PackageManagerWindow(QWidget* owner, const QString& captio
 {
     setObjectName(objectName);
     setWindowTitle(caption);
-    setFixedSize(7365 / kTwipsPerPixel, 4605 / kTwipsPerPixel);
     m_unzip = new cUnzip(this);
     m_unzip->setMaxEntries(kMaxPackageEntries);
 
@@ -67,40 +66,48 @@ PackageManagerWindow::PackageManagerWindow(QWidget* owner, const QString& captio
     tvTree->setObjectName(QStringLiteral("tvTree"));
     tvTree->setHeaderHidden(true);
     tvTree->setRootIsDecorated(false);
-    tvTree->setGeometry(twips(90, 105, 1890, 3930));
+    tvTree->setMinimumWidth(1890 / kTwipsPerPixel);
     connect(tvTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) {
         if (node)
             nodeClicked(node);
     });
     connect(tvTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { nodeClicked(node); });
 
+    // Laid out rather than placed, so that a large font widens the captions, the tool bar and the
+    // window instead of laying them over one another.
     picInfo = new QFrame(this);
     picInfo->setObjectName(QStringLiteral("picInfo"));
-    picInfo->setGeometry(twips(1995, 105, 5250, 1035));
-    QLabel* versionCaption
-        = makeLabel(picInfo, QStringLiteral("lblCap"), QStringLiteral("版本："), twips(60, 60, 900, 255));
+    infoGrid = new QGridLayout(picInfo);
+    infoGrid->setContentsMargins(4, 4, 4, 4);
+    QLabel* versionCaption = makeLabel(picInfo, QStringLiteral("lblCap"), QStringLiteral("版本："));
     versionCaption->setProperty("index", 0);
-    lblVersion = makeValueLabel(picInfo, QStringLiteral("lblVersion"), twips(960, 60, 1800, 255));
-    QLabel* descCaption
-        = makeLabel(picInfo, QStringLiteral("lblCap"), QStringLiteral("描述："), twips(60, 420, 900, 255));
+    lblVersion = makeValueLabel(picInfo, QStringLiteral("lblVersion"));
+    QLabel* descCaption = makeLabel(picInfo, QStringLiteral("lblCap"), QStringLiteral("描述："));
     descCaption->setProperty("index", 1);
-    lblDesc = makeValueLabel(picInfo, QStringLiteral("lblDesc"), twips(960, 420, 4185, 510));
+    lblDesc = makeValueLabel(picInfo, QStringLiteral("lblDesc"));
     lblDesc->setWordWrap(true);
     lblDesc->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Two lines of description, as the pane was drawn for.
+    lblDesc->setMinimumHeight(2 * lblDesc->fontMetrics().lineSpacing());
+    infoGrid->addWidget(versionCaption, 0, 0);
+    infoGrid->addWidget(lblVersion, 0, 1);
+    infoGrid->addWidget(descCaption, 1, 0, Qt::AlignTop);
+    infoGrid->addWidget(lblDesc, 1, 1, 1, -1);
+    infoGrid->setColumnStretch(1, 1);
 
     picShow = new QFrame(this);
     picShow->setObjectName(QStringLiteral("picShow"));
     picShow->setFrameShape(QFrame::StyledPanel);
-    picShow->setGeometry(twips(1995, 1155, 5250, 2880));
+    picShow->setMinimumSize(twips(0, 0, 5250, 2880).size());
     imgShow = new QLabel(picShow);
     imgShow->setObjectName(QStringLiteral("imgShow"));
-    imgShow->setGeometry(twips(840, 255, 3420, 2175));
+    imgShow->setFixedSize(twips(0, 0, 3420, 2175).size());
     imgShow->setScaledContents(true);
+    (new QHBoxLayout(picShow))->addWidget(imgShow, 0, Qt::AlignCenter);
 
     tbStandard = new QToolBar(this);
     tbStandard->setObjectName(QStringLiteral("tbStandard"));
     tbStandard->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    tbStandard->setGeometry(twips(30, 4110, 5715, 450));
     for (const Button& spec : buttons) {
         QAction* action = tbStandard->addAction(ProgramIcon(spec.picture), spec.caption);
         action->setObjectName(spec.key);
@@ -109,20 +116,29 @@ PackageManagerWindow::PackageManagerWindow(QWidget* owner, const QString& captio
             GiveCommandKey(action, spec.shortcut);
         connect(action, &QAction::triggered, this, [this, key = spec.key] { buttonClicked(key); });
     }
+    // Every button in view, never folded behind the bar's extension arrow.
+    tbStandard->setMinimumWidth(tbStandard->sizeHint().width());
 
     lblGetOther = new QLabel(getOtherText, this);
     lblGetOther->setObjectName(QStringLiteral("lblGetOther"));
     lblGetOther->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
     lblGetOther->setCursor(Qt::PointingHandCursor);
-    lblGetOther->adjustSize();
-    // The link keeps to the right edge of the panes above it and the tool bar ends before it, so
-    // that neither covers the other's captions.
-    const int panesRight = (1995 + 5250) / kTwipsPerPixel;
-    lblGetOther->move(panesRight - lblGetOther->width(), 4230 / kTwipsPerPixel);
-    QRect bar = tbStandard->geometry();
-    bar.setRight(std::min(bar.right(), lblGetOther->x() - 6));
-    tbStandard->setGeometry(bar);
     lblGetOther->installEventFilter(this);
+
+    // The tree at the left; the information and the preview beside it; the tool bar under them, and
+    // the link at the right edge of the panes, after the bar's last button.
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(6, 7, 6, 4);
+    layout->addWidget(tvTree, 0, 0, 2, 1);
+    layout->addWidget(picInfo, 0, 1);
+    layout->addWidget(picShow, 1, 1);
+    layout->setRowStretch(1, 1);
+    layout->setColumnStretch(1, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(tbStandard, 1);
+    bottom->addWidget(lblGetOther);
+    layout->addLayout(bottom, 2, 0, 1, 2);
+    resize(QSize(7365 / kTwipsPerPixel, 4605 / kTwipsPerPixel).expandedTo(layout->minimumSize()));
 
     imgCorner = new QLabel(this);
     imgCorner->setObjectName(QStringLiteral("imgCorner"));

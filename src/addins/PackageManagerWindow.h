@@ -14,6 +14,7 @@
 
 class QAction;
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QTimer;
 class QToolBar;
@@ -48,6 +49,8 @@ public:
 
     QTreeWidget* tvTree = nullptr;
     QFrame* picInfo = nullptr;
+    // The information pane's captions and values: a manager adds its own beside the version.
+    QGridLayout* infoGrid = nullptr;
     QLabel* lblVersion = nullptr;
     QLabel* lblDesc = nullptr;
     QFrame* picShow = nullptr;

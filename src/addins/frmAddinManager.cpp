@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QTreeWidget>
@@ -40,11 +41,12 @@ frmAddinManager::frmAddinManager(QWidget* owner)
     QLabel* providerCaption = new QLabel(QStringLiteral("提供者："), picInfo);
     providerCaption->setObjectName(QStringLiteral("lblCap"));
     providerCaption->setProperty("index", 2);
-    providerCaption->setGeometry(2800 / 15, 60 / 15, 900 / 15, 255 / 15);
     lblProvider = new QLabel(picInfo);
     lblProvider->setObjectName(QStringLiteral("lblProvider"));
     lblProvider->setFont(lblVersion->font());
-    lblProvider->setGeometry(3700 / 15, 60 / 15, 1500 / 15, 255 / 15);
+    infoGrid->addWidget(providerCaption, 0, 2);
+    infoGrid->addWidget(lblProvider, 0, 3);
+    infoGrid->setColumnStretch(3, 1);
     setTreeImage(QStringLiteral("Uninstall"), ProgramIcon(QStringLiteral("Recycle")));
     for (const char* key : { "UnInstall", "Upgrade", "Option" })
         setButtonEnabled(QLatin1String(key), false);

@@ -153,6 +153,7 @@ void frmNewBook::LoadTemplateGrid()
     if (inUse.isEmpty()) {
         for (int i = 0; i < gClassSchemes.recordCount(); ++i)
             addSchemeColumn(gClassSchemes.text(0, i));
+        grid.widenColumnsToFit();
         grid.setRedraw(true);
         return;
     }
@@ -180,6 +181,8 @@ void frmNewBook::LoadTemplateGrid()
         grid.setText(row, col, cell.isEmpty() ? codes : cell + QLatin1Char(',') + codes);
     }
     m_hasSubClasses = true;
+    // A scheme's name is longer than its codes: its column is as wide as its caption.
+    grid.widenColumnsToFit();
     grid.setRedraw(true);
 }
 

@@ -54,9 +54,10 @@ QHBoxLayout* MakeButtonRow(const QList<QPushButton*>& buttons)
 
 void FixToolWidth(QWidget* window, int twips)
 {
-    const int width = twips / 15;
+    QLayout* layout = window->layout();
+    const int width = std::max(twips / 15, layout ? layout->minimumSize().width() : 0);
     window->setFixedWidth(width);
-    if (QLayout* layout = window->layout(); layout && layout->hasHeightForWidth())
+    if (layout && layout->hasHeightForWidth())
         window->setMinimumHeight(layout->totalHeightForWidth(width));
 }
 

@@ -23,8 +23,9 @@ QLabel* MakeLabel(const QString& name, const QString& caption, QWidget* parent);
 QLineEdit* MakeTextBox(const QString& name, int maxLength, QWidget* parent); // 0: no limit
 QProgressBar* MakeProgressBar(QWidget* parent); // prbProcess, no text
 QHBoxLayout* MakeButtonRow(const QList<QPushButton*>& buttons); // right-aligned
-// Fixes the width of a tool window laid out by its layout (twips), and makes it at least as high as
-// the layout needs at that width, so that a wrapped help text shows its last line.
+// Fixes the width of a tool window laid out by its layout (twips, or wider where a large font needs it
+// for the captions and choices on one line), and makes it at least as high as the layout needs at that
+// width, so that a wrapped help text shows its last line.
 void FixToolWidth(QWidget* window, int twips);
 
 // The index parameters did not load as the tool opened: Start stays off and the operator is told so

@@ -7,6 +7,7 @@
 #include "marctools/MarcJobRun.h"
 #include "marctools/MarcRecordFilter.h"
 #include "marctools/MarcToolLayout.h"
+#include "platform/widgets/ScrollingBody.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -69,14 +71,25 @@ frmMarcFieldConversion::frmMarcFieldConversion(QWidget* parent)
     helpText->setMaximumWidth(420);
     (new QVBoxLayout(help))->addWidget(helpText);
 
+    // The record bounds, filters, method and help are taller than a small screen at a large font: they
+    // scroll there, and the counters and 开始 and 退出 stay in view under them. In the dialog before the
+    // buttons, so that Tab reaches them after the fields.
+    auto* fields = new QWidget;
+    fields->setObjectName(QStringLiteral("picFields"));
+    auto* fieldsLayout = new QVBoxLayout(fields);
+    fieldsLayout->setContentsMargins(0, 0, 0, 0);
+    fieldsLayout->addWidget(filter->fraNumbers);
+    fieldsLayout->addWidget(filter->fraFilters);
+    fieldsLayout->addWidget(method);
+    fieldsLayout->addWidget(help);
+    fieldsLayout->addStretch(1);
+    QScrollArea* scrolled = ScrollWhenTooLarge(fields);
+    scrolled->setParent(this);
+
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(filter->fraNumbers);
-    layout->addWidget(filter->fraFilters);
-    layout->addWidget(method);
-    layout->addWidget(help);
+    layout->addWidget(scrolled, 1);
     layout->addLayout(makeCounterRow());
     layout->addLayout(MakeButtonRow({ cmdOK, cmdCancel }));
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(chkConAll, &QCheckBox::clicked, this, &frmMarcFieldConversion::chkConAll_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmMarcFieldConversion::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmMarcFieldConversion::cmdCancel_Click);

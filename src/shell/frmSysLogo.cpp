@@ -267,8 +267,10 @@ void frmSysLogo::SetMode(const QString& mode)
     const bool change = mode == kModePasswordChange;
     const bool about = mode == kModeAbout;
     setShown(m_loginLinks, login);
-    if (login)
+    if (login) {
         lblExit->setText(QStringLiteral("退出"));
+        placeLoginLinks();
+    }
     setShown(m_loginControls, login);
     setShown(m_passwordChangeControls, change);
     if (about)
@@ -299,6 +301,42 @@ void frmSysLogo::setAboutValues()
     place(lblWebPage, 3825, 885);
     lblIssue->setText(ProgramIssueDate());
     place(lblIssue, 3825, 2025);
+    placeAboutRows();
+}
+
+// The two links stand side by side at the top right: a large font widens them, and the second then
+// starts after the first and both keep inside the picture.
+void frmSysLogo::placeLoginLinks()
+{
+    constexpr int gap = 6;
+    lblUpdate->adjustSize();
+    lblExit->adjustSize();
+    int exitLeft = std::max(5565 / kTwips, lblUpdate->x() + lblUpdate->width() + gap);
+    exitLeft = std::min(exitLeft, width() - kStatusMargin - lblExit->width());
+    lblExit->move(exitLeft, lblExit->y());
+    lblUpdate->move(std::min(4215 / kTwips, exitLeft - gap - lblUpdate->width()), lblUpdate->y());
+}
+
+// Each About row (a caption and its value) starts where the picture has it, or under the row above
+// when a large font makes that row higher than the picture's spacing; the copyright statement is as
+// high as its wrapped lines, and the link on the band keeps inside the picture.
+void frmSysLogo::placeAboutRows()
+{
+    lblRights->setFixedHeight(std::max(435 / kTwips, lblRights->heightForWidth(lblRights->width())));
+    const QList<QWidget*> values = { lblModule, lblVersion, lblWebPage, lblRights, lblIssue };
+    const int tops[] = { 375, 630, 885, 1140, 2025 };
+    int free = 0;
+    for (int row = 0; row < values.size(); ++row) {
+        QLabel* caption = lblAbout[row];
+        QWidget* value = values[row];
+        if (row == kSupportCaption && lblWebPage->text().isEmpty())
+            continue; // not shown: no room kept for it
+        const int top = std::max(tops[row] / kTwips, free);
+        caption->move(caption->x(), top);
+        value->move(value->x(), top);
+        free = top + std::max(caption->height(), value->height());
+    }
+    lblViewUpdate->move(std::min(4725 / kTwips, width() - kStatusMargin - lblViewUpdate->width()), lblViewUpdate->y());
 }
 
 void frmSysLogo::ShowStatus(const QString& text)

@@ -61,6 +61,8 @@ private:
     void createLoginControls();
     void createPasswordChangeControls();
     void createAboutControls();
+    void placeLoginLinks();
+    void placeAboutRows();
     void setAboutValues();
     void installKeyPreview();
     bool idBoxKeyPress(QKeyEvent* event);

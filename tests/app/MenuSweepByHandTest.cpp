@@ -602,26 +602,7 @@ TEST(MenuSweepLookByHand, EveryWindowFitsASmallScreenAtALargeFont)
         }
         hands.step([&] { main->OpenToolGroup(1); });
     }
-    // Windows not yet laid out for the small screen at the large font, each by what it cuts: a fault
-    // beside these fails, and one mended leaves the list.
-    const QStringList notYetMended = {
-        "frmMarcIndex: QTableView \"MARC子字段\" shows its last column header partly",
-        "frmComputer: QTableView \"IP地址\" shows its last column header partly",
-        "frmUser: QTableView \"说明\" shows its last column header partly",
-        "frmWord: QTableView \"拼音\" shows its last column header partly",
-        "frmNewBook: QTableView \"中国科学院图书馆图书分类法\" has a column narrower than its header",
-        "frmCircBase: QTableView \"流通类型区间分布\" shows its last column header partly",
-        "frmMarcFieldConversion needs 490 x 696",
-        "frmMarcFieldOutput: optMarcType_0 \"CN MARC\" is narrower than its text",
-        "frmMarcFieldOutput: optMarcType_1 \"US MARC\" is narrower than its text",
-        "frmMarcFieldOutput: QLabel \"MARC类型\" is smaller than its text",
-        "frmMarcFieldOutput: QLabel \"文献类型：\" is smaller than its text",
-    };
-    const QStringList notYetMendedWindows = { "frmSysLogo", "frmThemeManager", "frmAddinManager" };
     faults.removeDuplicates();
-    faults.removeIf([&](const QString& fault) {
-        return notYetMended.contains(fault) || notYetMendedWindows.contains(fault.section(QLatin1Char(':'), 0, 0));
-    });
     EXPECT_EQ(faults, QStringList());
     for (const char* dialog : { "frmRuleEditNew", "frmUserEdit", "frmComputerEdit", "frmReaderTypeEdit" })
         EXPECT_TRUE(looked.contains(QString::fromLatin1(dialog))) << dialog << " was not looked at";

@@ -3,6 +3,7 @@
 #include "platform/grid/FrozenColumns.h"
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridValidators.h"
+#include "platform/grid/LastColumnFit.h"
 #include "platform/widgets/BoxWord.h"
 
 #include <QComboBox>
@@ -28,6 +29,7 @@ GridView::GridView(GridModel* model, QWidget* parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     setEditTriggers(
         QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    m_lastColumnFit = new LastColumnFit(this);
 }
 
 void GridView::mousePressEvent(QMouseEvent* event)
@@ -142,6 +144,8 @@ QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
 void GridView::updateGeometries()
 {
     QTableView::updateGeometries();
+    if (m_lastColumnFit) // none yet while the constructor sets the model
+        m_lastColumnFit->fit();
     if (m_frozen)
         m_frozen->followGrid();
 }

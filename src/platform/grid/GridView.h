@@ -6,6 +6,7 @@
 #include <functional>
 
 class FrozenColumns;
+class LastColumnFit;
 class GridModel;
 
 // The table view inside a DataGrid: a press or the space bar on a writable check-box cell
@@ -71,4 +72,5 @@ private:
     QString m_textBeforeEdit;
     QString m_emptyText;
     FrozenColumns* m_frozen = nullptr;
+    LastColumnFit* m_lastColumnFit = nullptr;
 };

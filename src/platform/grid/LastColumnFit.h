@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+
+class QTableView;
+
+// A list whose last column starts in view but ends past the right edge (its widths are in characters,
+// so a large font makes every list wider) shows that column's caption cut, with nothing telling the
+// operator to scroll sideways for the rest. The last column is narrowed to the room left in view while
+// that room still holds its caption whole, and is given back its own width when the view widens again.
+// A width the operator drags by hand is kept as dragged.
+class LastColumnFit : public QObject
+{
+public:
+    explicit LastColumnFit(QTableView* view);
+
+    // Narrows or restores the last shown column for the view's present width: the view calls it as
+    // its geometry changes.
+    void fit();
+
+private:
+    int lastShownColumn() const;
+    int captionWidth(int col) const;
+
+    QTableView* m_view;
+    // Each column's own width: the one code or the operator's hand gave it, before any narrowing.
+    QHash<int, int> m_wanted;
+    bool m_fitting = false;
+};
