@@ -1,6 +1,7 @@
 # Run after a test program is built (see TestSuites.cmake): lists its suites and writes the ctest file
 # that registers one test per suite. Arguments: PROGRAM, WORKING_DIR, PREFIX, ENVIRONMENT (a list of
-# NAME=value), CTEST_FILE, LIST_TIMEOUT (seconds), SHARED_DATA_NAMES (a regular expression; may be empty).
+# NAME=value), CTEST_FILE, LIST_TIMEOUT (seconds), SHARED_DATA_NAMES (a regular expression; may be empty),
+# SUITE_COSTS (suite=cost entries separated by commas; may be empty).
 execute_process(
     COMMAND "${PROGRAM}" --gtest_list_tests
     WORKING_DIRECTORY "${WORKING_DIR}"
@@ -15,6 +16,24 @@ endif()
 set(script "")
 set(count 0)
 set(suite "")
+set(registered "")
+
+# The costs given by suite name: two lists, a suite's cost at its name's place. (Split without MATCHES,
+# which would clear the caller's CMAKE_MATCH_1, the next suite's name, when called inside the loop.)
+set(given_suites "")
+set(given_costs "")
+string(REPLACE "," ";" suite_costs "${SUITE_COSTS}")
+foreach(entry IN LISTS suite_costs)
+    string(FIND "${entry}" "=" equals_at REVERSE)
+    if(equals_at EQUAL -1)
+        message(FATAL_ERROR "${PROGRAM}: a suite's cost not given as suite=cost: '${entry}'")
+    endif()
+    string(SUBSTRING "${entry}" 0 ${equals_at} given_suite)
+    math(EXPR cost_at "${equals_at} + 1")
+    string(SUBSTRING "${entry}" ${cost_at} -1 given_cost)
+    list(APPEND given_suites "${given_suite}")
+    list(APPEND given_costs "${given_cost}")
+endforeach()
 
 # Writes the suite read last, if any.
 macro(register_suite)
@@ -27,13 +46,12 @@ macro(register_suite)
             string(APPEND script " ENVIRONMENT [==[${ENVIRONMENT}]==]")
         endif()
         # Without the times of an earlier run, ctest starts the costliest first: the suites with the
-        # most cases, so that no long suite is left to run alone at the end. The randomised workload has
-        # few cases that each run for minutes: it is started among the first.
-        # (Looked for without MATCHES, which would clear the caller's CMAKE_MATCH_1: the next suite's name.)
+        # most cases, so that no long suite is left to run alone at the end; a suite whose few cases each
+        # run for minutes is given its cost where it is registered (SUITE_COSTS).
         set(suite_cost ${suite_cases})
-        string(FIND "${suite}" "RandomWorkload" workload_at)
-        if(NOT workload_at EQUAL -1)
-            set(suite_cost 1000)
+        list(FIND given_suites "${suite}" given_at)
+        if(NOT given_at EQUAL -1)
+            list(GET given_costs ${given_at} suite_cost)
         endif()
         string(APPEND script " COST ${suite_cost}")
         if(suite_reads_shared_data)
@@ -41,6 +59,7 @@ macro(register_suite)
         endif()
         string(APPEND script ")\n")
         math(EXPR count "${count} + 1")
+        list(APPEND registered "${suite}")
     endif()
 endmacro()
 
@@ -69,6 +88,13 @@ foreach(line IN LISTS lines)
     endif()
 endforeach()
 register_suite()
+foreach(given_suite IN LISTS given_suites)
+    list(FIND registered "${given_suite}" registered_at)
+    if(registered_at EQUAL -1)
+        # A cost that nothing takes is a suite renamed or a name mistyped: the suite would lose its place.
+        message(FATAL_ERROR "${PROGRAM}: a cost given for '${given_suite}', a suite it does not hold")
+    endif()
+endforeach()
 if(count EQUAL 0)
     message(FATAL_ERROR "${PROGRAM} lists no test suite")
 endif()

@@ -10,13 +10,17 @@
 #
 # The list is read from the program after each build (--gtest_list_tests), as CMake's
 # gtest_discover_tests reads it. A suite holding a test whose full name matches SHARED_DATA_NAMES (a
-# regular expression) is labelled "shared-data".
+# regular expression) is labelled "shared-data". Without the times of an earlier run, ctest starts the
+# suites with the most cases first; SUITE_COSTS gives a suite another cost as suite=cost (e.g.
+# Storage/RandomWorkload=1000 for a suite whose few cases each run for minutes, started among the first).
 function(ostrel_discover_test_suites target)
-    cmake_parse_arguments(ARG "" "PREFIX;TIMEOUT;SHARED_DATA_NAMES" "ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "" "PREFIX;TIMEOUT;SHARED_DATA_NAMES" "ENVIRONMENT;SUITE_COSTS" ${ARGN})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 60)
     endif()
     set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+    # Commas between the entries: a list's semicolons would split the command's argument.
+    string(REPLACE ";" "," suite_costs "${ARG_SUITE_COSTS}")
     add_custom_command(TARGET ${target} POST_BUILD
         BYPRODUCTS "${ctest_file}"
         COMMAND "${CMAKE_COMMAND}"
@@ -27,6 +31,7 @@ function(ostrel_discover_test_suites target)
             -D "CTEST_FILE=${ctest_file}"
             -D "LIST_TIMEOUT=${ARG_TIMEOUT}"
             -D "SHARED_DATA_NAMES=${ARG_SHARED_DATA_NAMES}"
+            -D "SUITE_COSTS=${suite_costs}"
             -P "${PROJECT_SOURCE_DIR}/cmake/AddTestSuites.cmake"
         VERBATIM)
     # ctest reads the file when it runs; before the first build there is none yet.

@@ -38,6 +38,14 @@ inline constexpr int kCopyValueCount = int(kCopyColumns.size());
 // The characters a 906 holds with a copy's usual values: its marks and codes and about a hundred more.
 inline constexpr int kCopyFieldRoom = 2 * kCopyValueCount + 100;
 
+// A copy's property number as a file's copy is matched with the stored ones: in upper case, for the repair
+// job converts the stored numbers to upper case, and a copy it converted is still the file's copy of that
+// number. Every match of a file's property number with a stored one goes through this.
+inline QString PropertyNumberKey(const QString& propNo)
+{
+    return propNo.toUpper();
+}
+
 // The columns of a list joined by commas, as a select names them.
 template <std::size_t N> QString ColumnList(const std::array<QLatin1StringView, N>& columns)
 {

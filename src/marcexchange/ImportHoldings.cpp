@@ -343,16 +343,18 @@ short TakeOutStoredHoldings(const QString& recno, RecordHoldings& holdings, Hold
             [&](const QStringList& callNumber) { return storedKeys.contains(key(asRead(callNumber))); }));
     }
     if (!holdings.copies.isEmpty()) {
-        // A copy of the record's own property number is its copy whatever circulation or a cataloguer
-        // changed in it since (its state, its place, its bar code): kept as it is.
+        // A copy of the record's own property number is its copy whatever circulation, a cataloguer or the
+        // repair job changed in it since (its state, its place, its bar code, the letter case of its number):
+        // kept as it is.
         QList<QStringList> stored;
         if (!storedRows(QStringLiteral("SELECT prop_no FROM indi_acct WHERE marc_rec_no=?"), &stored))
             return -1;
         QSet<QString> own;
         for (const QStringList& values : std::as_const(stored))
-            own.insert(values[0]);
-        present->presentCopies += int(
-            holdings.copies.removeIf([&](const QStringList& copy) { return own.contains(asRead(copy)[PropNo]); }));
+            own.insert(HoldingsFields::PropertyNumberKey(values[0]));
+        present->presentCopies += int(holdings.copies.removeIf([&](const QStringList& copy) {
+            return own.contains(HoldingsFields::PropertyNumberKey(asRead(copy)[PropNo]));
+        }));
     }
     ReachClaimStage(ClaimStage::HoldingsRead, recno);
     return 0;

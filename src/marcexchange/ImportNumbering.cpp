@@ -215,22 +215,37 @@ short HoldsFileRecord(const MarcRecord& storedForm)
     return StoredRecordDigest(stored) == StoredRecordDigest(storedForm) ? 1 : 0;
 }
 
-short FindFileRecordElsewhere(const MarcRecord& storedForm, QString* found)
+namespace {
+
+// The first number other than the record's own that a run stored the file's record under (its origin's
+// row), among those that hold a record now (held) or among those that hold none (!held); empty when there
+// is none. 0, or -1 when the read failed.
+short originNumber(const MarcRecord& storedForm, bool held, QString* number)
 {
-    found->clear();
+    number->clear();
     const MarcFamily& family = GetMarcFamily(0);
     QVector<ResultShape> byOrigin;
     if (LIB_DB_SelectEach(QStringLiteral("SELECT o.marc_rec_no FROM marc_origin o WHERE o.origin = ? AND "
-                                         "o.marc_rec_no <> ? AND EXISTS (SELECT 1 FROM %1 h WHERE h.%2 = "
+                                         "o.marc_rec_no <> ? AND %1 EXISTS (SELECT 1 FROM %2 h WHERE h.%3 = "
                                          "o.marc_rec_no) ORDER BY o.marc_rec_no")
-                              .arg(family.headerTable, family.recNoColumn),
+                              .arg(held ? QString() : QStringLiteral("NOT"), family.headerTable, family.recNoColumn),
             { { FileRecordOrigin(storedForm), storedForm.recno } }, byOrigin)
         < 0)
         return -1;
-    if (byOrigin[0].recordCount() > 0) {
-        *found = byOrigin[0].text(0, 0);
+    if (byOrigin[0].recordCount() > 0)
+        *number = byOrigin[0].text(0, 0);
+    return 0;
+}
+
+} // namespace
+
+short FindFileRecordElsewhere(const MarcRecord& storedForm, QString* found)
+{
+    if (originNumber(storedForm, true, found) < 0)
+        return -1;
+    if (!found->isEmpty())
         return 0;
-    }
+    const MarcFamily& family = GetMarcFamily(0);
     const std::vector<MarcIndexEntry> terms = DeriveIndexTerms(storedForm, StopwordScope::EveryType);
     QVector<ResultShape> read;
     // A record the index makes no term of is looked for among the records that have none either: few, for
@@ -264,19 +279,7 @@ short FindFileRecordElsewhere(const MarcRecord& storedForm, QString* found)
 
 short FreedFileRecordNumber(const MarcRecord& storedForm, QString* number)
 {
-    number->clear();
-    const MarcFamily& family = GetMarcFamily(0);
-    QVector<ResultShape> freed;
-    if (LIB_DB_SelectEach(QStringLiteral("SELECT o.marc_rec_no FROM marc_origin o WHERE o.origin = ? AND "
-                                         "o.marc_rec_no <> ? AND NOT EXISTS (SELECT 1 FROM %1 h WHERE h.%2 = "
-                                         "o.marc_rec_no) ORDER BY o.marc_rec_no")
-                              .arg(family.headerTable, family.recNoColumn),
-            { { FileRecordOrigin(storedForm), storedForm.recno } }, freed)
-        < 0)
-        return -1;
-    if (freed[0].recordCount() > 0)
-        *number = freed[0].text(0, 0);
-    return 0;
+    return originNumber(storedForm, false, number);
 }
 
 namespace {

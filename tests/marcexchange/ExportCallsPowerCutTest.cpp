@@ -6,13 +6,13 @@
 // name is absent, the earlier file of that name whole or the new one whole, never a file cut short, and
 // once the run has said it ended its files last whatever the cut loses; a sample of the states is run
 // again to its end, which writes every file whole and leaves nothing unfinished beside them.
+#include "ExportRuns.h"
 #include "MarcToolsFixture.h"
 
 #include "core/CodeTables.h"
 #include "core/LibDb.h"
 #include "core/LogFile.h"
 #include "core/SysParams.h"
-#include "marcexchange/ExportWriters.h"
 #include "marcexchange/MarcExchangeParam.h"
 #include "marcexchange/frmExport06.h"
 #include "marctools/MarcDataImport.h"
@@ -21,7 +21,6 @@
 #include "support/CallsPowerCut.h"
 #include "support/ChildJobs.h"
 #include "support/ChildWorkstation.h"
-#include "support/ScriptedFileDialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -67,10 +66,7 @@ OSTREL_CHILD_JOB(ExportStep6ToItsEnd)
 {
     if (!connectChild(arguments))
         return 1;
-    ScriptedMessages messages;
-    AnswerEveryQuestion(messages, PromptAnswer::Yes);
-    ScriptedFileDialogs dialogs;
-    dialogs.answerSave(arguments.value(2));
+    const ExportChildOperator op(arguments.value(2));
     if (arguments.value(3) == QLatin1String("subfields")) {
         frmMarcFieldOutput tool;
         tool.show();
@@ -88,14 +84,10 @@ OSTREL_CHILD_JOB(ExportStep6ToItsEnd)
         return 0;
     }
     chooseExport(arguments.value(3));
-    SetExportWriterFactory(MakeExportWriter);
-    frmExport06 step;
-    step.show();
-    QApplication::setActiveWindow(&step);
-    step.cmdFinish->setEnabled(true);
-    if (arguments.value(3) == QLatin1String("stopped")) // the close box, met as the run takes its events
-        QTimer::singleShot(0, &step, [&step] { step.close(); });
-    QTest::mouseClick(step.cmdFinish, Qt::LeftButton);
+    RunExportStep6([&](frmExport06& step) {
+        if (arguments.value(3) == QLatin1String("stopped")) // the close box, met as the run takes its events
+            QTimer::singleShot(0, &step, [&step] { step.close(); });
+    });
     LIB_DB_Close();
     return 0;
 }

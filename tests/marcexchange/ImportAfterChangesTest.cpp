@@ -1,6 +1,7 @@
 // The import wizard run again on a file whose records a first run stored, after the library changed them:
 // a cataloguer's edit, the field tool, repair job 1 writing the call numbers' field, the call-number rebuild
-// giving another loan grade and circulation type, a copy's state changed by circulation. Each record is the
+// giving another loan grade and circulation type, a copy's state changed by circulation, the repair job
+// upper-casing the property numbers. Each record is the
 // file's still: present, its holdings kept and none refused, nothing stored twice, no number taken. Run on
 // both backends and storage forms, in the test program.
 #include "MarcTestSupport.h"
@@ -8,6 +9,7 @@
 
 #include "core/ErrorRecord.h"
 #include "core/Messages.h"
+#include "core/SysParams.h"
 #include "maintenance/CallNoRebuild.h"
 #include "maintenance/JobRows.h"
 #include "maintenance/RepairJobs.h"
@@ -42,6 +44,13 @@ namespace {
 constexpr int kRecords = 3;
 constexpr int kFirst = 5201;
 
+// What tells record n's holdings apart: its call number is "K" and its property number "P" followed by it.
+// A lower-case letter in it gives the property-number job something to convert.
+QString holdingsToken(int n)
+{
+    return QStringLiteral("v%1").arg(n);
+}
+
 class ImportAfterChanges : public WizardImportTest
 {
 protected:
@@ -55,7 +64,7 @@ protected:
             const QList<TestField> fields = QList<TestField> { { QStringLiteral("001"), RecNo(n) },
                 { QStringLiteral("005"), QStringLiteral("20240315101010.0") },
                 { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("题名%1").arg(n)) } }
-                + WizardHoldingsFields(QString::number(n));
+                + WizardHoldingsFields(holdingsToken(n));
             f.write(gbk::encode(BuildIso(fields, QStringLiteral("00000nam0 2200000   450 "))) + "\r\n");
         }
         return path;
@@ -75,6 +84,21 @@ protected:
     {
         return rows(QStringLiteral("SELECT marc_rec_no || ' ' || call_no FROM call_no_lst ORDER BY marc_rec_no"))
             + rows(QStringLiteral("SELECT marc_rec_no || ' ' || prop_no FROM indi_acct ORDER BY marc_rec_no"));
+    }
+    // A record a cataloguer keyed in: the field given and a title of the cataloguer's.
+    static void cataloguersRecord(const TestField& field, MarcRecord* record)
+    {
+        QString why;
+        ASSERT_EQ(IsoBytesToMarc(gbk::encode(BuildIso({ field,
+                                     { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("编目员的")) } })),
+                      *record, &why),
+            0)
+            << why.toStdString();
+        record->kind = 0;
+        record->marc_type = FixedText<1>(u"C");
+        record->doc_type = FixedText<2>(u"01");
+        record->use_flag = FixedText<1>(u"4");
+        record->cata_oper = FixedText<4>(u"ADM");
     }
     static void setParameter(const QString& code, const QString& value)
     {
@@ -152,6 +176,11 @@ TEST_P(ImportAfterChanges, TheFilesRecordsChangedSinceArePresentWithTheirHolding
             } },
         { "circulation marks each copy lost and moves it",
             [] { execute(QStringLiteral("UPDATE indi_acct SET book_stat_code = '05', location = 'Z'")); } },
+        { "the repair job upper-cases the property numbers",
+            [] {
+                EXPECT_EQ(UpperCasePropNos(JobRows {}, GetSysInfo(13).toString()).succeeded, kRecords);
+                ASSERT_EQ(count(QStringLiteral("SELECT count(*) FROM indi_acct WHERE prop_no LIKE 'PV%'")), kRecords);
+            } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,12 +190,12 @@ TEST_P(ImportAfterChanges, TheFilesRecordsChangedSinceArePresentWithTheirHolding
         QString log;
         const ImportProgress first = import(path, &log);
         ASSERT_EQ(first.newRecords, kRecords) << log.toStdString();
-        const QStringList stored = holdings();
-        ASSERT_EQ(stored.size(), 2 * kRecords);
+        ASSERT_EQ(holdings().size(), 2 * kRecords);
 
         c.change();
         if (HasFatalFailure())
             return;
+        const QStringList stored = holdings();
         const QString registerBefore = rows(QStringLiteral("SELECT marc_number FROM marc_number")).value(0);
 
         const ImportProgress again = import(path, &log);
@@ -179,7 +208,7 @@ TEST_P(ImportAfterChanges, TheFilesRecordsChangedSinceArePresentWithTheirHolding
         EXPECT_EQ(again.presentCopies, kRecords) << log.toStdString();
         EXPECT_EQ(rows(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no")), fileNumbers())
             << "every record once, under its own number";
-        EXPECT_EQ(holdings(), stored) << "the holdings kept where they were, none twice";
+        EXPECT_EQ(holdings(), stored) << "the holdings kept where and as the change left them, none twice";
         EXPECT_EQ(rows(QStringLiteral("SELECT marc_number FROM marc_number")).value(0), registerBefore)
             << "no number taken";
     }
@@ -190,18 +219,8 @@ TEST_P(ImportAfterChanges, TheFilesRecordsChangedSinceArePresentWithTheirHolding
 TEST_P(ImportAfterChanges, ARecordUnderANumberOfItsOwnEditedSinceIsFoundThereByItsOrigin)
 {
     MarcRecord cataloguers;
-    QString why;
-    ASSERT_EQ(
-        IsoBytesToMarc(gbk::encode(BuildIso({ { QStringLiteral("005"), QStringLiteral("20240101000000.0") },
-                           { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("编目员的")) } })),
-            cataloguers, &why),
-        0)
-        << why.toStdString();
-    cataloguers.kind = 0;
-    cataloguers.marc_type = FixedText<1>(u"C");
-    cataloguers.doc_type = FixedText<2>(u"01");
-    cataloguers.use_flag = FixedText<1>(u"4");
-    cataloguers.cata_oper = FixedText<4>(u"ADM");
+    ASSERT_NO_FATAL_FAILURE(
+        cataloguersRecord({ QStringLiteral("005"), QStringLiteral("20240101000000.0") }, &cataloguers));
     const QString holder = store(cataloguers);
     const QString path = dir.filePath(QStringLiteral("one.iso"));
     {
@@ -242,19 +261,7 @@ TEST_P(ImportAfterChanges, ARecordDeletedSinceIsStoredAgainOnceWhereItWasAndNoNu
         QString holder;
         if (!ownNumber) {
             MarcRecord cataloguers;
-            QString why;
-            ASSERT_EQ(
-                IsoBytesToMarc(
-                    gbk::encode(BuildIso({ { QStringLiteral("001"), RecNo(kFirst) },
-                        { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("编目员的")) } })),
-                    cataloguers, &why),
-                0)
-                << why.toStdString();
-            cataloguers.kind = 0;
-            cataloguers.marc_type = FixedText<1>(u"C");
-            cataloguers.doc_type = FixedText<2>(u"01");
-            cataloguers.use_flag = FixedText<1>(u"4");
-            cataloguers.cata_oper = FixedText<4>(u"ADM");
+            ASSERT_NO_FATAL_FAILURE(cataloguersRecord({ QStringLiteral("001"), RecNo(kFirst) }, &cataloguers));
             cataloguers.recno = RecNo(kFirst);
             ASSERT_EQ(SaveMarc(cataloguers, 1), 0) << gErrDesc.toStdString();
             holder = cataloguers.recno;
@@ -267,7 +274,7 @@ TEST_P(ImportAfterChanges, ARecordDeletedSinceIsStoredAgainOnceWhereItWasAndNoNu
         // The file's first record where the first run stored it.
         const QString where = ownNumber
             ? RecNo(kFirst)
-            : rows(QStringLiteral("SELECT marc_rec_no FROM call_no_lst WHERE call_no = 'K%1'").arg(kFirst)).value(0);
+            : rows(QStringLiteral("SELECT marc_rec_no FROM call_no_lst WHERE call_no = 'K%1'").arg(holdingsToken(kFirst))).value(0);
         ASSERT_NE(where, holder);
         deleteAsAnotherProgram(where);
         const QString registerBefore = rows(QStringLiteral("SELECT marc_number FROM marc_number")).value(0);
@@ -340,7 +347,7 @@ TEST_P(ImportAfterChanges, ARecordTheThreeFamilyImportStoredUnderALeftOriginsNum
         << "nothing on the other record";
     EXPECT_TRUE(othersThere()) << "the other record as it was";
     const QStringList renumbered
-        = rows(QStringLiteral("SELECT marc_rec_no FROM call_no_lst WHERE call_no = 'K%1'").arg(kFirst + kRecords - 1));
+        = rows(QStringLiteral("SELECT marc_rec_no FROM call_no_lst WHERE call_no = 'K%1'").arg(holdingsToken(kFirst + kRecords - 1)));
     ASSERT_EQ(renumbered.size(), 1);
     EXPECT_GT(renumbered[0], registerBefore.rightJustified(10, u'0')) << "a number of its own";
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), kRecords + 1);

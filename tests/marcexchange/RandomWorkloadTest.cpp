@@ -8,6 +8,7 @@
 //
 // The test command runs a few fixed seeds; more by hand:
 //   OSTREL_WORKLOAD_SEEDS=1-200 OSTREL_WORKLOAD_ROUNDS=12 marcexchange_tests --gtest_filter='*RandomWorkload*'
+#include "ExportRuns.h"
 #include "MarcTestSupport.h"
 #include "MarcToolsFixture.h"
 #include "WizardRuns.h"
@@ -23,10 +24,8 @@
 #include "marc/MarcFamily.h"
 #include "marc/RecordLoading.h"
 #include "marc/RecordSaving.h"
-#include "marcexchange/ExportWriters.h"
 #include "marcexchange/ImportLoader.h"
 #include "marcexchange/MarcExchangeParam.h"
-#include "marcexchange/frmExport06.h"
 #include "marctools/MarcDataImport.h"
 #include "marctools/frmFileSel.h"
 #include "marctools/frmMarcData.h"
@@ -35,9 +34,7 @@
 #include "platform/text/Gbk.h"
 #include "support/ChildJobs.h"
 #include "support/ChildWorkstation.h"
-#include "support/ScriptedFileDialogs.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -156,21 +153,13 @@ OSTREL_CHILD_JOB(WorkloadExport)
 {
     if (!connectChild(arguments))
         return 1;
-    ScriptedMessages messages;
-    AnswerEveryQuestion(messages, PromptAnswer::Yes);
-    ScriptedFileDialogs dialogs;
-    dialogs.answerSave(arguments.value(2));
+    ExportChildOperator op(arguments.value(2));
     MarcExchangeParam = ExchangeParams {};
     MarcExchangeParam.JoinKind = QStringLiteral("marc_idx");
     MarcExchangeParam.FullCond = QStringLiteral("marc_rec_no <> ''");
-    SetExportWriterFactory(MakeExportWriter);
     ChildJobReady();
-    frmExport06 step;
-    step.show();
-    QApplication::setActiveWindow(&step);
-    step.cmdFinish->setEnabled(true);
-    QTest::mouseClick(step.cmdFinish, Qt::LeftButton);
-    noteEnd(arguments, QStringLiteral("export"), messages);
+    RunExportStep6();
+    noteEnd(arguments, QStringLiteral("export"), op.messages);
     return 0;
 }
 
