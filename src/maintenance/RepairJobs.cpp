@@ -167,6 +167,10 @@ short settleKeptSuccessLog(const QString& path, const QString& run)
         if (!mark)
             return -1;
     }
+    // A line holding a NUL was written by no run (no copy's number holds one): bytes a failed wait for the
+    // disk or a power cut left as zeros. It names no copy, and no key is looked up by it; under a mark it
+    // still takes its place among the lines named.
+    const auto namesACopy = [](const QString& line) { return !line.isEmpty() && !line.contains(QChar(u'\0')); };
     QStringList unsettled;
     if (mark && !mark->isEmpty()) {
         const int marked = mark->section(u' ', 0, 0).toInt();
@@ -174,7 +178,7 @@ short settleKeptSuccessLog(const QString& path, const QString& run)
         for (const QString& line : lines) {
             if (line.endsWith(kNotConverted))
                 unsettled.removeOne(line.chopped(kNotConverted.size()));
-            else if (++named > marked)
+            else if (++named > marked && namesACopy(line))
                 unsettled << line;
         }
     } else {
@@ -186,7 +190,7 @@ short settleKeptSuccessLog(const QString& path, const QString& run)
         for (const QString& line : lines) {
             if (line.endsWith(kNotConverted))
                 named.removeOne(line.chopped(kNotConverted.size()));
-            else if (!line.isEmpty())
+            else if (namesACopy(line))
                 named << line;
         }
         for (const QString& line : std::as_const(named)) {
@@ -799,10 +803,10 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
                     // Sent with its commit, the answer lost: converted or not, as the run's mark tells the
                     // next run's settle. Said in the failures' log: the success log's lines name copies.
                     ++outcome.unknown;
+                    outcome.unknownWhy = CommitAnswerLostWords();
                     logged(failure,
-                        oldNo
-                            + QStringLiteral(
-                                ": 提交后没有收到数据库的回答（连接中断），是否转换不明，下次运行时按提交标记核对"),
+                        oldNo + QStringLiteral(": ") + outcome.unknownWhy
+                            + QStringLiteral("，是否转换不明，下次运行时按提交标记核对"),
                         QStringLiteral("财产号“%1”是否转换不明，").arg(oldNo));
                     return MarcJobRun::kOutcomeUnknown;
                 }
@@ -844,8 +848,10 @@ QString PropNoSummary(const PropNoConversion& outcome)
 {
     const QString counts = QStringLiteral("转换成功") + QString::number(outcome.succeeded) + QStringLiteral("条,")
         + QStringLiteral("转换失败") + QString::number(outcome.failed) + QStringLiteral("条。")
-        + (outcome.unknown > 0 ? QStringLiteral("另有%1条提交后没有收到数据库的回答，是否转换不明，下次运行时核对。")
-                                     .arg(outcome.unknown)
+        + (outcome.unknown > 0 ? QStringLiteral("另有%1条%2，是否转换不明，下次运行时核对。")
+                                     .arg(QString::number(outcome.unknown),
+                                         outcome.unknownWhy.isEmpty() ? QStringLiteral("提交后没有收到数据库的回答")
+                                                                      : outcome.unknownWhy)
                                : QString())
         + (outcome.left > 0
                 ? QStringLiteral("另有%1条在运行中已由另一工作站转换或已被删除，不算失败。").arg(outcome.left)

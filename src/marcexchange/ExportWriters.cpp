@@ -26,6 +26,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -282,34 +283,47 @@ QStringList SplitFilesOnDisk(const QString& chosenFile)
     return found;
 }
 
-bool ExportStandardMarc::removeEarlierSplitFiles(const QString& chosenFile)
+bool ExportStandardMarc::askAboutEarlierSplitFiles(const QString& chosenFile)
 {
-    const QStringList earlier = SplitFilesOnDisk(chosenFile);
-    if (earlier.isEmpty())
+    m_earlier = SplitFilesOnDisk(chosenFile);
+    if (m_earlier.isEmpty())
         return true;
-    if (const QString database = DatabaseFileAmong(earlier); !database.isEmpty()) {
+    if (const QString database = DatabaseFileAmong(m_earlier); !database.isEmpty()) {
         ShowMessage(QStringLiteral("E以前分割导出的文件中有数据库的文件，没有导出：\n") + DatabaseFileReason(database));
+        m_earlier.clear();
         return false;
     }
     // Left beside this run's files, they would pass for part of it: a folder import would read them.
     const QString question = QStringLiteral(
         "Q输出文件旁有以前分割导出的%1个文件（%2等），留下会与这次导出的文件混在一起。删除这些文件后开始导出吗？")
-                                 .arg(earlier.size())
-                                 .arg(QFileInfo(earlier.first()).fileName());
-    if (ShowMessage(question) == PromptAnswer::Cancel)
+                                 .arg(m_earlier.size())
+                                 .arg(QFileInfo(m_earlier.first()).fileName());
+    if (ShowMessage(question) == PromptAnswer::Cancel) {
+        m_earlier.clear();
         return false;
-    for (const QString& path : earlier) {
+    }
+    return true;
+}
+
+void ExportStandardMarc::removeEarlierSplitFiles()
+{
+    // This run's files are in place: the earlier ones it did not replace go, for good (a power cut must
+    // not bring them back beside files of this run).
+    bool removed = false;
+    for (const QString& path : std::as_const(m_earlier)) {
+        if (!QFileInfo::exists(path) || m_placed.contains(QFileInfo(path).absoluteFilePath()))
+            continue;
         QFile file(path);
         if (!file.remove()) {
-            ShowMessage(QStringLiteral("E以前分割导出的文件不能删除，没有导出：\n") + path + QStringLiteral("：")
+            stopRun(QStringLiteral("以前分割导出的文件不能删除，留在这次导出的文件旁：") + path + QStringLiteral("：")
                 + file.errorString());
-            return false;
+            continue;
         }
+        removed = true;
     }
-    // Gone for good before the run's files are written, whatever the run does next: a power cut must not
-    // bring them back beside files of this run.
-    SyncFolder(QFileInfo(chosenFile).absolutePath());
-    return true;
+    m_earlier.clear();
+    if (removed)
+        SyncFolder(QFileInfo(m_chosenFile).absolutePath());
 }
 
 // --- ExportInternalMarc ---
@@ -378,7 +392,7 @@ short ExportInternalMarc::writeTo(int file, const MarcRecord& record)
         return -1; // refused and reported: too long for ISO 2709, or a character GBK lacks
     QString why;
     if (!m_files[file]->writeBytesLine(bytes, &why)) { // every later record would fail alike
-        closeFiles();
+        dropFiles();
         return stopRun(kFailedWrite + why);
     }
     m_files[file]->endRecord();
@@ -464,6 +478,15 @@ void ExportInternalMarc::closeFiles()
     m_files.clear();
 }
 
+void ExportInternalMarc::dropFiles()
+{
+    for (auto& file : m_files) {
+        file->drop();
+        m_lost = std::max(m_lost, file->lostRecords());
+    }
+    m_files.clear();
+}
+
 // --- ExportStandardMarc ---
 
 ExportStandardMarc::ExportStandardMarc()
@@ -486,17 +509,33 @@ bool ExportStandardMarc::openFiles(const QString& chosenFile)
     m_perFile = std::max(0, MarcExchangeParam.RecordsPerFile);
     m_index = 0;
     m_nextFile = 0;
+    m_sealed.clear();
+    m_placed.clear();
+    m_earlier.clear();
     if (m_perFile > 0)
-        return removeEarlierSplitFiles(chosenFile);
+        return askAboutEarlierSplitFiles(chosenFile);
     return openOrReport(*m_file, chosenFile);
+}
+
+bool ExportStandardMarc::sealSplitFile()
+{
+    if (!m_file->isOpen())
+        return true;
+    QString why;
+    if (!m_file->seal(&why)) {
+        dropFiles();
+        stopRun(kFailedWrite + why);
+        return false;
+    }
+    m_sealed.push_back(std::exchange(m_file, std::make_unique<SubfieldExportFile>()));
+    return true;
 }
 
 short ExportStandardMarc::writeRecord(const QString& recno)
 {
     const ExchangeParams& p = MarcExchangeParam;
     if (m_perFile > 0 && m_index % m_perFile == 0) {
-        closeFiles();
-        if (!stopReason().isEmpty())
+        if (!sealSplitFile())
             return kStopRun;
         QString why;
         if (!m_file->open(SplitFileName(m_chosenFile, m_nextFile++), &why))
@@ -515,7 +554,7 @@ short ExportStandardMarc::writeRecord(const QString& recno)
     QString why;
     const auto written = [&](bool ok) -> short {
         if (!ok) { // every later record would fail alike
-            closeFiles();
+            dropFiles();
             return stopRun(kFailedWrite + why);
         }
         m_file->endRecord();
@@ -539,11 +578,33 @@ short ExportStandardMarc::writeRecord(const QString& recno)
 
 void ExportStandardMarc::closeFiles()
 {
-    const bool open = m_file->isOpen();
-    if (const QString why = closeFile(*m_file, m_written == 0); !why.isEmpty())
-        stopRun(kFailedWrite + why);
-    if (open)
-        m_lost += m_file->lostRecords();
+    if (m_file->isOpen())
+        m_sealed.push_back(std::exchange(m_file, std::make_unique<SubfieldExportFile>()));
+    // In their order: a file that cannot be put in place leaves the earlier one of its name, and the
+    // others still go in.
+    for (auto& file : m_sealed) {
+        if (const QString why = closeFile(*file, m_written == 0); !why.isEmpty())
+            stopRun(kFailedWrite + why);
+        else
+            m_placed << QFileInfo(file->fileName()).absoluteFilePath();
+        m_lost += file->lostRecords();
+    }
+    m_sealed.clear();
+    if (stopReason().isEmpty())
+        removeEarlierSplitFiles();
+    m_earlier.clear();
+}
+
+void ExportStandardMarc::dropFiles()
+{
+    if (m_file->isOpen())
+        m_sealed.push_back(std::exchange(m_file, std::make_unique<SubfieldExportFile>()));
+    for (auto& file : m_sealed) {
+        file->drop();
+        m_lost += file->lostRecords();
+    }
+    m_sealed.clear();
+    m_earlier.clear();
 }
 
 std::unique_ptr<MarcExportWriter> MakeExportWriter(qint16 exportType)

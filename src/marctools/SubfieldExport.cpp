@@ -241,6 +241,28 @@ bool SubfieldExportFile::close(QString* why)
     return ok;
 }
 
+bool SubfieldExportFile::seal(QString* why)
+{
+    const bool ok = (m_gathered.isEmpty() || writeGathered(why)) && !m_failed;
+    // Many sealed files may wait for the run's end: none keeps its buffer.
+    m_gathered = QByteArray();
+    return ok;
+}
+
+void SubfieldExportFile::drop()
+{
+    m_gathered = QByteArray();
+    m_pendingRecords = 0;
+    m_recordGathered = false;
+    if (m_device.isOpen()) {
+        m_device.close();
+        return;
+    }
+    if (m_whole.isOpen())
+        m_lostRecords = m_endedRecords;
+    m_whole.discard();
+}
+
 bool SubfieldExportFile::closeAndRemoveIfEmpty(QString* why)
 {
     if (m_wroteFirst || !m_whole.isOpen())

@@ -69,6 +69,14 @@ public:
     // The same, but a run that wrote no line leaves no file at the name, so that no empty output, nor an
     // earlier run's, passes for this one. False, with why, as close.
     bool closeAndRemoveIfEmpty(QString* why);
+    // The lines are all given: what is gathered is written (false, with why, when the disk did not take
+    // it), the file stays beside its name until close puts it in place, or drop. A run of several files
+    // (a split export) puts none in place before the last is whole.
+    bool seal(QString* why);
+    // Closes without putting the file in place: the file of that name stays as it was before the run
+    // (a run stopped by a fault). Every record given to it counts in lostRecords; a device keeps what
+    // it took.
+    void drop();
 
 private:
     bool appendLine(QByteArrayView bytes, QString* why);

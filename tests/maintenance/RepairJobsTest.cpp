@@ -837,6 +837,42 @@ TEST_P(RepairJobsTest, AKeptLogWhoseRunsMarkIsGoneIsSettledByEachCopysNumber)
     EXPECT_EQ(convertedNamedIn(tmpFile("success.txt")), QStringList { "AB04" });
 }
 
+// A kept log holding zeros where the disk lost its lines (a failed wait for the disk, a power cut) is
+// settled all the same, with or without its run's mark: a line of NULs names no copy, no number is looked
+// up by it, and the job runs on, and so does every run after it.
+TEST_P(RepairJobsTest, AKeptLogHoldingZerosTheDiskLeftIsSettledAndTheJobRuns)
+{
+    const QString tmp = GetSysInfo(13).toString();
+    for (const bool marked : { false, true }) {
+        SCOPED_TRACE(marked ? "the run's mark kept" : "no mark");
+        execute("DELETE FROM indi_acct");
+        // AB01 converted; ab04 named, its commit never made.
+        execute("INSERT INTO indi_acct (prop_no, bar_code) VALUES ('AB01', 'B1'), ('ab04', 'B4')");
+        {
+            JobLog log;
+            QString why;
+            ASSERT_TRUE(log.open(QDir(tmp).filePath("success.txt"), &why)) << why.toStdString();
+            ASSERT_TRUE(log.writeDurably(QByteArray("AB01\r\n") + QByteArray(6, '\0') + "\r\nAB04\r\n"));
+            if (marked)
+                ASSERT_EQ(LIB_DB_Execute(
+                              QStringLiteral("INSERT INTO job_run_mark (run_id, last_key) VALUES ('%1', '1 AB01')")
+                                  .arg(log.runId())),
+                    0)
+                    << gErrDesc.toStdString();
+            log.close();
+        }
+        ScriptedMessages messages;
+        for (int run = 0; run < 2; ++run)
+            runJob(4);
+        EXPECT_FALSE(messages.texts().join(u'\n').contains(QStringLiteral("停止")))
+            << messages.texts().join(u'\n').toStdString();
+        EXPECT_EQ(JobLog::Unfinished(tmp, { QStringLiteral("success*.txt") }), QStringList {});
+        EXPECT_EQ(column("SELECT prop_no FROM indi_acct ORDER BY prop_no"), (QStringList { "AB01", "AB04" }));
+        for (const QString& kept : QDir(tmp).entryList({ QStringLiteral("success.unfinished-*.txt") }, QDir::Files))
+            QFile::remove(QDir(tmp).filePath(kept));
+    }
+}
+
 // The answer to a copy's COMMIT lost with the connection, the server having committed (a relay between the
 // program and the server keeps it from the program): the success log never says the copy not converted,
 // the failures' log and the end say its outcome is unknown, and the next run settles the kept log by the

@@ -89,6 +89,11 @@ void RecordingWriter::closeFiles()
     ++m_log.closed;
 }
 
+void RecordingWriter::dropFiles()
+{
+    ++m_log.dropped;
+}
+
 void Tick(QAbstractButton* button)
 {
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));

@@ -43,6 +43,7 @@ struct WriterLog
     QStringList opened; // the chosen file of each run
     QStringList records; // every record number it was asked to write
     int closed = 0;
+    int dropped = 0; // the files closed without being put in place (a run a fault stopped)
     QString closeWindowAt; // the record during whose writing the operator closes step 6
     QString failAt; // a record whose work fails
     std::function<void(const QString& recno)> atRecord; // what happens elsewhere while a record is written
@@ -62,6 +63,7 @@ public:
     KeySelection recordSelection() const override;
     short writeRecord(const QString& recno) override;
     void closeFiles() override;
+    void dropFiles() override;
 
 private:
     WriterLog& m_log;

@@ -54,7 +54,8 @@ public:
     void close();
 
     const QString& path() const { return m_path; }
-    QString errorString() const { return m_file.errorString(); }
+    // Why the last write or sync failed, in the system's words (a sync's too, which QFile never learns of).
+    QString errorString() const;
     // Where this run's open kept the log of an earlier run that did not finish; "" when there was none.
     const QString& keptEarlier() const { return m_keptEarlier; }
     // This run's number, new at each open (a random UUID, 36 characters): kept in the log's mark, and the
@@ -105,6 +106,7 @@ public:
 private:
     std::unique_ptr<SharedFileLock> m_lock;
     QFile m_file;
+    QString m_fault; // the system's words for the last write or sync that failed
     QString m_path;
     QString m_keptEarlier;
     QString m_runId;
