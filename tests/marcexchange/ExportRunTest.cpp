@@ -447,7 +447,7 @@ TEST_P(ExportRun, AnExportOnAFailingDatabaseDiskPutsEveryRecordInPlaceOfTheEarli
         ScriptedFileDialogs dialogs;
         dialogs.answerSave(outFile());
         runStep6([&](frmExport06& step) {
-            MarcExchangeParam.ExportType = 1;
+            MarcExchangeParam.ExportType = ExportKind::StandardMarc;
             step.cmdFinish->click();
             EXPECT_EQ(step.lblNum->text(), QStringLiteral("2/2"));
         });
