@@ -167,10 +167,6 @@ short settleKeptSuccessLog(const QString& path, const QString& run)
         if (!mark)
             return -1;
     }
-    // A line holding a NUL was written by no run (no copy's number holds one): bytes a failed wait for the
-    // disk or a power cut left as zeros. It names no copy, and no key is looked up by it; under a mark it
-    // still takes its place among the lines named.
-    const auto namesACopy = [](const QString& line) { return !line.isEmpty() && !line.contains(QChar(u'\0')); };
     QStringList unsettled;
     if (mark && !mark->isEmpty()) {
         const int marked = mark->section(u' ', 0, 0).toInt();
@@ -178,7 +174,7 @@ short settleKeptSuccessLog(const QString& path, const QString& run)
         for (const QString& line : lines) {
             if (line.endsWith(kNotConverted))
                 unsettled.removeOne(line.chopped(kNotConverted.size()));
-            else if (++named > marked && namesACopy(line))
+            else if (++named > marked)
                 unsettled << line;
         }
     } else {
@@ -190,7 +186,7 @@ short settleKeptSuccessLog(const QString& path, const QString& run)
         for (const QString& line : lines) {
             if (line.endsWith(kNotConverted))
                 named.removeOne(line.chopped(kNotConverted.size()));
-            else if (namesACopy(line))
+            else if (!line.isEmpty())
                 named << line;
         }
         for (const QString& line : std::as_const(named)) {

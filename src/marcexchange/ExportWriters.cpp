@@ -14,6 +14,7 @@
 #include "marcexchange/HoldingsFields.h"
 #include "marcexchange/ImportLoader.h"
 #include "marcexchange/MarcExchangeParam.h"
+#include "marcexchange/SplitExportFiles.h"
 #include "marctools/MarcBatchWork.h"
 #include "marctools/SubfieldExport.h"
 #include "platform/files/UnfinishedWrites.h"
@@ -307,27 +308,6 @@ bool ExportStandardMarc::askAboutEarlierSplitFiles(const QString& chosenFile)
     return true;
 }
 
-void ExportStandardMarc::removeEarlierSplitFiles()
-{
-    // This run's files are in place: the earlier ones it did not replace go, for good (a power cut must
-    // not bring them back beside files of this run).
-    bool removed = false;
-    for (const QString& path : std::as_const(m_earlier)) {
-        if (!QFileInfo::exists(path) || m_placed.contains(QFileInfo(path).absoluteFilePath()))
-            continue;
-        QFile file(path);
-        if (!file.remove()) {
-            stopRun(QStringLiteral("以前分割导出的文件不能删除，留在这次导出的文件旁：") + path + QStringLiteral("：")
-                + file.errorString());
-            continue;
-        }
-        removed = true;
-    }
-    m_earlier.clear();
-    if (removed)
-        SyncFolder(QFileInfo(m_chosenFile).absolutePath());
-}
-
 // --- ExportInternalMarc ---
 
 ExportInternalMarc::ExportInternalMarc()
@@ -496,6 +476,7 @@ void ExportInternalMarc::dropFiles()
 ExportStandardMarc::ExportStandardMarc()
     : m_copyStatus(QStringLiteral("call_no,book_stat_code"), QStringLiteral("indi_acct"))
     , m_file(std::make_unique<SubfieldExportFile>())
+    , m_sealed(std::make_unique<SplitExportFiles>())
 {
 }
 
@@ -513,9 +494,14 @@ bool ExportStandardMarc::openFiles(const QString& chosenFile)
     m_perFile = std::max(0, MarcExchangeParam.RecordsPerFile);
     m_index = 0;
     m_nextFile = 0;
-    m_sealed.clear();
-    m_placed.clear();
+    m_sealed = std::make_unique<SplitExportFiles>();
     m_earlier.clear();
+    // A split run a cut stopped mid-swap is finished first: the set it put in place is whole before this
+    // run looks at the files of the name.
+    if (const QString why = FinishCutSplitSwap(chosenFile); !why.isEmpty()) {
+        ShowMessage(QStringLiteral("E") + why);
+        return false;
+    }
     if (m_perFile > 0)
         return askAboutEarlierSplitFiles(chosenFile);
     return openOrReport(*m_file, chosenFile);
@@ -531,7 +517,7 @@ bool ExportStandardMarc::sealSplitFile()
         stopRun(kFailedWrite + why);
         return false;
     }
-    m_sealed.push_back(std::exchange(m_file, std::make_unique<SubfieldExportFile>()));
+    m_sealed->add(m_file->released(), m_file->fileName(), m_file->endedRecords());
     return true;
 }
 
@@ -582,32 +568,35 @@ short ExportStandardMarc::writeRecord(const QString& recno)
 
 void ExportStandardMarc::closeFiles()
 {
-    if (m_file->isOpen())
-        m_sealed.push_back(std::exchange(m_file, std::make_unique<SubfieldExportFile>()));
-    // In their order: a file that cannot be put in place leaves the earlier one of its name, and the
-    // others still go in.
-    for (auto& file : m_sealed) {
-        if (const QString why = closeFile(*file, m_written == 0); !why.isEmpty())
+    if (m_perFile == 0) {
+        if (const QString why = closeFile(*m_file, m_written == 0); !why.isEmpty())
             stopRun(kFailedWrite + why);
-        else
-            m_placed << QFileInfo(file->fileName()).absoluteFilePath();
-        m_lost += file->lostRecords();
+        m_lost += m_file->lostRecords();
+        return;
     }
-    m_sealed.clear();
-    if (stopReason().isEmpty())
-        removeEarlierSplitFiles();
+    // Split: the last file sealed like the others, then the whole set takes the earlier one's place. A run
+    // that wrote no record leaves no file: the earlier set goes, as the run would have replaced it with
+    // nothing.
+    const QStringList earlier = m_earlier;
+    if (m_written == 0)
+        dropFiles();
+    else if (!sealSplitFile())
+        return;
+    if (const QString why = m_sealed->putInPlace(m_chosenFile, earlier); !why.isEmpty())
+        stopRun(why);
+    m_lost += m_sealed->lostRecords();
+    m_sealed = std::make_unique<SplitExportFiles>();
     m_earlier.clear();
 }
 
 void ExportStandardMarc::dropFiles()
 {
-    if (m_file->isOpen())
-        m_sealed.push_back(std::exchange(m_file, std::make_unique<SubfieldExportFile>()));
-    for (auto& file : m_sealed) {
-        file->drop();
-        m_lost += file->lostRecords();
-    }
-    m_sealed.clear();
+    m_file->drop();
+    m_lost += m_file->lostRecords();
+    m_file = std::make_unique<SubfieldExportFile>();
+    m_sealed->drop();
+    m_lost += m_sealed->lostRecords();
+    m_sealed = std::make_unique<SplitExportFiles>();
     m_earlier.clear();
 }
 

@@ -105,6 +105,7 @@ bool SubfieldExportFile::open(const QString& path, QString* why, bool ownName)
     m_device.close();
     m_device.setFileName(path);
     m_path = path;
+    m_released.clear();
     m_gathered.clear();
     m_wroteFirst = m_failed = false;
     m_endedRecords = m_pendingRecords = m_lostRecords = 0;
@@ -243,10 +244,27 @@ bool SubfieldExportFile::close(QString* why)
 
 bool SubfieldExportFile::seal(QString* why)
 {
-    const bool ok = (m_gathered.isEmpty() || writeGathered(why)) && !m_failed;
-    // Many sealed files may wait for the run's end: none keeps its buffer.
+    bool ok = (m_gathered.isEmpty() || writeGathered(why)) && !m_failed;
+    // Many sealed files may wait for the run's end: none keeps its buffer, nor its descriptor.
     m_gathered = QByteArray();
-    return ok;
+    m_pendingRecords = 0;
+    if (m_device.isOpen()) {
+        ok = ok && m_device.flush();
+        m_device.close();
+        return ok;
+    }
+    if (!ok) {
+        drop();
+        return false;
+    }
+    QString reason;
+    m_released = m_whole.release(&reason);
+    if (!m_released.isEmpty())
+        return true;
+    m_lostRecords = m_endedRecords;
+    if (why)
+        *why = m_path + QStringLiteral("：") + reason;
+    return false;
 }
 
 void SubfieldExportFile::drop()

@@ -244,9 +244,9 @@ const QString& JobLog::CutShortEnd()
 
 bool JobLog::IsCutShort(QByteArrayView line)
 {
-    // As AppendToUnfinished writes it.
+    // As AppendToUnfinished writes it, or torn.
     static const QByteArray end = LineBytes(CutShortEnd());
-    return line.endsWith(end);
+    return line.endsWith(end) || line.contains('\0');
 }
 
 QByteArray JobLog::LineBytes(QStringView text)
@@ -255,6 +255,7 @@ QByteArray JobLog::LineBytes(QStringView text)
     QByteArray bytes = gbk::encodeWithNumbers(text);
     bytes.replace('\r', QByteArrayView("<0D>"));
     bytes.replace('\n', QByteArrayView("<0A>"));
+    bytes.replace('\0', QByteArrayView("<00>"));
     return bytes;
 }
 
