@@ -174,6 +174,68 @@ TEST_P(DiskFaults, TheImportStopsAtTheFailedWaitAndItsRunAgainStoresEachRecordOn
     }
 }
 
+// The three-family import on a disk that fails a write of the database's log once (broken, or with no
+// room left), takes only half of one, or is full from some write on, at points among the records: a
+// fault a second try got past is said in the day's log with the disk's reason; one that stops the run is
+// named in its box and its log; after a cut the run again stores each of the file's records once.
+TEST_P(DiskFaults, TheImportOnADiskThatRefusesAWriteSaysSoAndItsRunAgainStoresEachRecordOnce)
+{
+    writeImportFile();
+    int writes = 0; // of a run on a disk that works
+    {
+        execute(QStringLiteral("DELETE FROM marc"));
+        frmMarcData w;
+        FailingDisk disk;
+        ASSERT_TRUE(disk.connected());
+        importAnswering(w, { PromptAnswer::Ok });
+        writes = disk.power().writes();
+    }
+    ASSERT_GT(writes, 10);
+    const struct
+    {
+        const char* what;
+        PowerCut::Fault fault;
+        int error;
+    } faults[] = {
+        { "a write fails (a broken disk)", PowerCut::Fault::Write, EIO },
+        { "a write fails (no room)", PowerCut::Fault::Write, ENOSPC },
+        { "a write comes back short", PowerCut::Fault::ShortWrite, ENOSPC },
+        { "the disk is full from a write on", PowerCut::Fault::DiskFull, ENOSPC },
+    };
+    for (const auto& f : faults) {
+        for (const int at : { writes / 3, writes / 2, writes - 2 }) {
+            SCOPED_TRACE(std::string(f.what) + " at write " + std::to_string(at));
+            execute(QStringLiteral("DELETE FROM marc"));
+            frmMarcData w;
+            bool ended = false;
+            {
+                FailingDisk disk;
+                ASSERT_TRUE(disk.connected());
+                disk.power().fail(f.fault, at, f.error);
+                const qsizetype logFrom = logText().size();
+                importAnswering(w, { PromptAnswer::Ok });
+                if (!disk.power().faultCame())
+                    continue; // past the run's last write
+                // The disk's reason, in the day's log whether or not the run got past it.
+                const QString said = logText().mid(logFrom);
+                EXPECT_TRUE(said.contains(diskSays(f.error))) << said.toStdString();
+                ended = messages->codes().value(messages->count() - 1) == QStringLiteral("ICM300");
+                if (!ended)
+                    EXPECT_TRUE(messages->texts().join(u'\n').contains(diskSays(f.error)))
+                        << messages->texts().join(u'\n').toStdString();
+                EXPECT_FALSE(messages->texts().join(u'\n').contains(lostAnswerWords()));
+                ASSERT_TRUE(disk.cutAndConnectAgain());
+            }
+            EXPECT_EQ(FailingDisk::integrity(), QStringLiteral("ok"));
+            if (ended)
+                EXPECT_EQ(storedTitles(), titles);
+            else
+                importAgainStoresEachRecordOnce(w);
+            ASSERT_FALSE(HasFailure());
+        }
+    }
+}
+
 // MARC字段增删 through its window, a field added to every record: whichever of the run's waits for the
 // disk fails, the run stops, its account and mark stay, and after a cut the run again (going on after
 // the earlier one) leaves each record with the field once.
