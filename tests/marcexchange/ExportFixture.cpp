@@ -81,6 +81,8 @@ short RecordingWriter::writeRecord(const QString& recno)
         m_log.atRecord(recno);
     if (recno == m_log.closeWindowAt && m_log.window)
         m_log.window->close();
+    if (recno == m_log.stopAt)
+        return stopRun(QStringLiteral("输出文件写入失败：磁盘已满"));
     return recno == m_log.failAt ? -1 : 0;
 }
 

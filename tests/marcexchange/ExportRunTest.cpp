@@ -335,6 +335,23 @@ TEST_P(ExportRun, AFailedRecordSelectShowsItsMessageAndDropsTheFiles)
     EXPECT_EQ(writerLog.dropped, 1);
 }
 
+// A record whose file the disk does not take stops the run there: its files are dropped, never put in
+// place of an earlier export, and the reason is shown.
+TEST_P(ExportRun, ARunTheDiskStopsDropsItsFilesAndSaysWhy)
+{
+    addRecords(1, 3);
+    writerLog.stopAt = RecNo(2);
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
+    ScriptedFileDialogs dialogs;
+    dialogs.answerSave(outFile());
+    runStep6([&](frmExport06& step) { step.cmdFinish->click(); });
+    EXPECT_EQ(writerLog.records, (QStringList { RecNo(1), RecNo(2) }));
+    EXPECT_EQ(writerLog.closed, 0);
+    EXPECT_EQ(writerLog.dropped, 1);
+    EXPECT_TRUE(messages.texts().join(u'\n').contains(QStringLiteral("磁盘已满"))) << messages.texts().join(u'\n').toStdString();
+}
+
 TEST_P(ExportRun, ClosingTheWindowDuringRecord5Of100EndsTheRunAfterItAndTheWizardWithIt)
 {
     addRecords(1, 100);
