@@ -4,6 +4,7 @@
 #include "core/LibDb.h"
 #include "core/ResultShape.h"
 #include "platform/db/Connection.h"
+#include "platform/db/SqliteConnection.h"
 #include "server/WorkstationRights.h"
 
 QString RunMarkRightsRefusal()
@@ -52,4 +53,18 @@ short RemoveRunMark(const QString& run)
 bool CommitAnswerLost()
 {
     return gOraDatabase && gOraDatabase->connection().commitOutcomeUnknown();
+}
+
+QString DatabaseDiskFault()
+{
+    const auto* sqlite = gOraDatabase ? dynamic_cast<const db::SqliteConnection*>(&gOraDatabase->connection()) : nullptr;
+    return sqlite ? sqlite->diskFault() : QString();
+}
+
+QString CommitAnswerLostWords()
+{
+    const QString disk = DatabaseDiskFault();
+    if (disk.isEmpty())
+        return QStringLiteral("提交后没有收到数据库的回答（连接中断）");
+    return QStringLiteral("已提交，数据库没能写到磁盘上（%1）").arg(disk);
 }

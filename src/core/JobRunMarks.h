@@ -44,3 +44,9 @@ short RemoveRunMark(const QString& run);
 // which the next run would take at its word and do the item a second time. A transaction the lost
 // connection cut before its COMMIT went out is not stored (the server rolls it back): false.
 bool CommitAnswerLost();
+// What a job's log says of such a commit, before "是否…不明": its answer lost with the connection, or, on
+// the embedded database, committed and not written to the disk, with the disk's reason.
+QString CommitAnswerLostWords();
+// Why the embedded database's connection no longer writes: a wait for the disk failed on it (the error
+// naming the file and the system's reason). "" while none did, and always on the shared server.
+QString DatabaseDiskFault();

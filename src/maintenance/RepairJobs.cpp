@@ -812,10 +812,10 @@ RepairJobOutcome UpperCasePropNos(const JobRows& rows, const QString& folder)
                     // Sent with its commit, the answer lost: converted or not, as the run's mark tells the
                     // next run's settle. Said in the failures' log: the success log's lines name copies.
                     ++outcome.unknown;
+                    outcome.unknownWhy = CommitAnswerLostWords();
                     logged(failure,
-                        oldNo
-                            + QStringLiteral(
-                                ": 提交后没有收到数据库的回答（连接中断），是否转换不明，下次运行时按提交标记核对"),
+                        oldNo + QStringLiteral(": ") + outcome.unknownWhy
+                            + QStringLiteral("，是否转换不明，下次运行时按提交标记核对"),
                         QStringLiteral("财产号“%1”是否转换不明，").arg(oldNo));
                     return MarcJobRun::kOutcomeUnknown;
                 }
@@ -857,8 +857,10 @@ QString PropNoSummary(const RepairJobOutcome& outcome)
 {
     const QString counts = QStringLiteral("转换成功") + QString::number(outcome.succeeded) + QStringLiteral("条,")
         + QStringLiteral("转换失败") + QString::number(outcome.failed) + QStringLiteral("条。")
-        + (outcome.unknown > 0 ? QStringLiteral("另有%1条提交后没有收到数据库的回答，是否转换不明，下次运行时核对。")
-                                     .arg(outcome.unknown)
+        + (outcome.unknown > 0 ? QStringLiteral("另有%1条%2，是否转换不明，下次运行时核对。")
+                                     .arg(QString::number(outcome.unknown),
+                                         outcome.unknownWhy.isEmpty() ? QStringLiteral("提交后没有收到数据库的回答")
+                                                                      : outcome.unknownWhy)
                                : QString())
         + (outcome.left > 0
                 ? QStringLiteral("另有%1条在运行中已由另一工作站转换或已被删除，不算失败。").arg(outcome.left)

@@ -80,7 +80,8 @@ struct RepairJobOutcome
     short status = 0; // -1 when the selection failed or a log file could not be opened or written
     int succeeded = 0;
     int failed = 0;
-    int unknown = 0; // committed or not, the answer to the commit lost with the connection
+    int unknown = 0; // committed or not: the answer to the commit lost with the connection, or the disk failed
+    QString unknownWhy; // how (CommitAnswerLostWords), for the summary
     int left = 0; // copies converted by another workstation or deleted before their turn (the window's run counts them)
     QString logFault; // what a log could not take, and where the job stopped; empty when every line was written
 };

@@ -15,13 +15,12 @@
 // The run calls, in this order: openFiles once; recordSelection once (the frame counts and walks it, a
 // page of record numbers at a time); setRecordList with each page, then writeRecord for each record
 // number of the page in order, until the selection ends or the run stops; closeFiles once, whatever
-// happened after openFiles succeeded.
+// happened after openFiles succeeded, or dropFiles instead when a fault stopped the run.
 class MarcExportWriter
 {
 public:
     // writeRecord's status that ends the run (a failed select of the call numbers or the copies, a file
-    // the disk does not take): stopReason says why, and the records written until then stay in the
-    // files.
+    // the disk does not take): stopReason says why, and the run's files are dropped (dropFiles).
     static constexpr short kStopRun = -2;
 
     virtual ~MarcExportWriter();
@@ -41,8 +40,14 @@ public:
     // reported through ReportMarcError; the run logs it, counts it and goes on), kRowLeftSelection for a
     // record deleted since its page was read (nothing written, no failure), kStopRun.
     virtual short writeRecord(const QString& recno) = 0;
-    // Closes the files; a file that holds no record is removed. A write that fails here sets stopReason.
+    // Closes the files and puts them in place of the files of their names (a run that ended, or one the
+    // operator stopped by closing the window: what it wrote is theirs to keep); a file that holds no record
+    // is removed. A write that fails here sets stopReason.
     virtual void closeFiles() = 0;
+    // Closes the files without putting any in place: a run stopped by a fault (a file the disk did not
+    // take, a select that failed, a connection lost) leaves every earlier file of the names it writes as
+    // it was, whole. The records given to them count in lostRecords.
+    virtual void dropFiles() = 0;
 
     // Why the run stopped or its files were not written whole; empty while all went well.
     const QString& stopReason() const { return m_stopReason; }

@@ -14,6 +14,7 @@
 #include "marcexchange/HoldingsFields.h"
 #include "marcexchange/ImportLoader.h"
 #include "marcexchange/MarcExchangeParam.h"
+#include "marcexchange/SplitExportFiles.h"
 #include "marctools/MarcBatchWork.h"
 #include "marctools/SubfieldExport.h"
 #include "platform/files/UnfinishedWrites.h"
@@ -27,6 +28,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -284,33 +286,25 @@ QStringList SplitFilesOnDisk(const QString& chosenFile)
     return found;
 }
 
-bool ExportStandardMarc::removeEarlierSplitFiles(const QString& chosenFile)
+bool ExportStandardMarc::askAboutEarlierSplitFiles(const QString& chosenFile)
 {
-    const QStringList earlier = SplitFilesOnDisk(chosenFile);
-    if (earlier.isEmpty())
+    m_earlier = SplitFilesOnDisk(chosenFile);
+    if (m_earlier.isEmpty())
         return true;
-    if (const QString database = DatabaseFileAmong(earlier); !database.isEmpty()) {
+    if (const QString database = DatabaseFileAmong(m_earlier); !database.isEmpty()) {
         ShowMessage(QStringLiteral("E以前分割导出的文件中有数据库的文件，没有导出：\n") + DatabaseFileReason(database));
+        m_earlier.clear();
         return false;
     }
     // Left beside this run's files, they would pass for part of it: a folder import would read them.
     const QString question = QStringLiteral(
         "Q输出文件旁有以前分割导出的%1个文件（%2等），留下会与这次导出的文件混在一起。删除这些文件后开始导出吗？")
-                                 .arg(earlier.size())
-                                 .arg(QFileInfo(earlier.first()).fileName());
-    if (ShowMessage(question) == PromptAnswer::Cancel)
+                                 .arg(m_earlier.size())
+                                 .arg(QFileInfo(m_earlier.first()).fileName());
+    if (ShowMessage(question) == PromptAnswer::Cancel) {
+        m_earlier.clear();
         return false;
-    for (const QString& path : earlier) {
-        QFile file(path);
-        if (!file.remove()) {
-            ShowMessage(QStringLiteral("E以前分割导出的文件不能删除，没有导出：\n") + path + QStringLiteral("：")
-                + file.errorString());
-            return false;
-        }
     }
-    // Gone for good before the run's files are written, whatever the run does next: a power cut must not
-    // bring them back beside files of this run.
-    SyncFolder(QFileInfo(chosenFile).absolutePath());
     return true;
 }
 
@@ -380,7 +374,7 @@ short ExportInternalMarc::writeTo(int file, const MarcRecord& record)
         return -1; // refused and reported: too long for ISO 2709, or a character GBK lacks
     QString why;
     if (!m_files[file]->writeBytesLine(bytes, &why)) { // every later record would fail alike
-        closeFiles();
+        dropFiles();
         return stopRun(kFailedWrite + why);
     }
     m_files[file]->endRecord();
@@ -468,11 +462,21 @@ void ExportInternalMarc::closeFiles()
     m_files.clear();
 }
 
+void ExportInternalMarc::dropFiles()
+{
+    for (auto& file : m_files) {
+        file->drop();
+        m_lost = std::max(m_lost, file->lostRecords());
+    }
+    m_files.clear();
+}
+
 // --- ExportStandardMarc ---
 
 ExportStandardMarc::ExportStandardMarc()
     : m_copyStatus(QStringLiteral("call_no,book_stat_code"), QStringLiteral("indi_acct"))
     , m_file(std::make_unique<SubfieldExportFile>())
+    , m_sealed(std::make_unique<SplitExportFiles>())
 {
 }
 
@@ -490,17 +494,38 @@ bool ExportStandardMarc::openFiles(const QString& chosenFile)
     m_perFile = std::max(0, MarcExchangeParam.RecordsPerFile);
     m_index = 0;
     m_nextFile = 0;
+    m_sealed = std::make_unique<SplitExportFiles>();
+    m_earlier.clear();
+    // A split run a cut stopped mid-swap is finished first: the set it put in place is whole before this
+    // run looks at the files of the name.
+    if (const QString why = FinishCutSplitSwap(chosenFile); !why.isEmpty()) {
+        ShowMessage(QStringLiteral("E") + why);
+        return false;
+    }
     if (m_perFile > 0)
-        return removeEarlierSplitFiles(chosenFile);
+        return askAboutEarlierSplitFiles(chosenFile);
     return openOrReport(*m_file, chosenFile);
+}
+
+bool ExportStandardMarc::sealSplitFile()
+{
+    if (!m_file->isOpen())
+        return true;
+    QString why;
+    if (!m_file->seal(&why)) {
+        dropFiles();
+        stopRun(kFailedWrite + why);
+        return false;
+    }
+    m_sealed->add(m_file->released(), m_file->fileName(), m_file->endedRecords());
+    return true;
 }
 
 short ExportStandardMarc::writeRecord(const QString& recno)
 {
     const ExchangeParams& p = MarcExchangeParam;
     if (m_perFile > 0 && m_index % m_perFile == 0) {
-        closeFiles();
-        if (!stopReason().isEmpty())
+        if (!sealSplitFile())
             return kStopRun;
         QString why;
         if (!m_file->open(SplitFileName(m_chosenFile, m_nextFile++), &why))
@@ -519,7 +544,7 @@ short ExportStandardMarc::writeRecord(const QString& recno)
     QString why;
     const auto written = [&](bool ok) -> short {
         if (!ok) { // every later record would fail alike
-            closeFiles();
+            dropFiles();
             return stopRun(kFailedWrite + why);
         }
         m_file->endRecord();
@@ -543,11 +568,36 @@ short ExportStandardMarc::writeRecord(const QString& recno)
 
 void ExportStandardMarc::closeFiles()
 {
-    const bool open = m_file->isOpen();
-    if (const QString why = closeFile(*m_file, m_written == 0); !why.isEmpty())
-        stopRun(kFailedWrite + why);
-    if (open)
+    if (m_perFile == 0) {
+        if (const QString why = closeFile(*m_file, m_written == 0); !why.isEmpty())
+            stopRun(kFailedWrite + why);
         m_lost += m_file->lostRecords();
+        return;
+    }
+    // Split: the last file sealed like the others, then the whole set takes the earlier one's place. A run
+    // that wrote no record leaves no file: the earlier set goes, as the run would have replaced it with
+    // nothing.
+    const QStringList earlier = m_earlier;
+    if (m_written == 0)
+        dropFiles();
+    else if (!sealSplitFile())
+        return;
+    if (const QString why = m_sealed->putInPlace(m_chosenFile, earlier); !why.isEmpty())
+        stopRun(why);
+    m_lost += m_sealed->lostRecords();
+    m_sealed = std::make_unique<SplitExportFiles>();
+    m_earlier.clear();
+}
+
+void ExportStandardMarc::dropFiles()
+{
+    m_file->drop();
+    m_lost += m_file->lostRecords();
+    m_file = std::make_unique<SubfieldExportFile>();
+    m_sealed->drop();
+    m_lost += m_sealed->lostRecords();
+    m_sealed = std::make_unique<SplitExportFiles>();
+    m_earlier.clear();
 }
 
 std::unique_ptr<MarcExportWriter> MakeExportWriter(ExportKind kind)

@@ -13,6 +13,7 @@
 #include <vector>
 
 class ResultShape;
+class SplitExportFiles;
 class SubfieldExportFile;
 
 // The two writers of the export wizard and the work they do on one record, over the MARC engine and
@@ -66,6 +67,7 @@ public:
     void setRecordList(const ResultShape& list) override;
     short writeRecord(const QString& recno) override;
     void closeFiles() override;
+    void dropFiles() override;
     int lostRecords() const override { return m_lost; }
 
 private:
@@ -93,17 +95,24 @@ public:
     void setRecordList(const ResultShape& list) override;
     short writeRecord(const QString& recno) override;
     void closeFiles() override;
+    void dropFiles() override;
     int lostRecords() const override { return m_lost; }
 
 private:
-    // A split run asks before it removes the split files of an earlier run of the same path (a longer
-    // run leaves files this one would not replace); false, nothing removed, when the operator says no
-    // or one cannot be removed.
-    static bool removeEarlierSplitFiles(const QString& chosenFile);
+    // A split run asks before it starts whether the split files of an earlier run of the same path may go
+    // (a longer run leaves files this one would not replace); false when the operator says no or one is
+    // a database's file. They go only once this run's files are all whole (SplitExportFiles): a run
+    // stopped by a fault leaves the earlier set whole.
+    bool askAboutEarlierSplitFiles(const QString& chosenFile);
+    // The split file being written is whole: it is synced and closed, and waits for the run's end. False
+    // when the disk did not take its last lines: the run's files are dropped and the run stops.
+    bool sealSplitFile();
 
     HoldingsBatch m_copyStatus; // call_no and book_stat_code of each copy of a record
     MarcRecordBatch m_records;
     std::unique_ptr<SubfieldExportFile> m_file;
+    std::unique_ptr<SplitExportFiles> m_sealed; // the run's earlier split files, not yet in place
+    QStringList m_earlier; // an earlier run's split files, to go at the end
     QString m_chosenFile;
     int m_perFile = 0;
     int m_index = 0; // records begun

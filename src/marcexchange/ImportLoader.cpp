@@ -474,6 +474,7 @@ short ImportRun::storeAtOnce(const MarcRecord& record, bool exists, RecordHoldin
         log.takeBack(record.recno); // tried again in its turn, or said not stored
     ClearRuntimeError();
     ClearErrorRecord();
+    LogStorageFaultBeforeRetry(failure, QStringLiteral("记录号") + record.recno);
     return 1;
 }
 
@@ -690,10 +691,11 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
         import.stop.why = run.stopReason();
     }
     // Stored records a failed wait for the disk left unsure are neither stored for certain nor failed.
-    import.stop.tally.unsure = run.unsure();
-    import.stop.tally.done = import.progress.num - import.stop.tally.unsure;
+    import.stop.tally.done = import.progress.num - run.unsure();
+    // A commit that failed at the wait for the disk is unsure as they are, and its words name the disk.
+    import.stop.tally.unsure = run.unsure() + run.unknownOnDisk();
     import.stop.tally.failed = import.progress.errNum;
-    import.stop.tally.unknown = import.progress.unknownRecords;
+    import.stop.tally.unknown = import.progress.unknownRecords - run.unknownOnDisk();
     // Refused holdings are no failed records: the step and the log count them apart.
     const QString end = ImportEndMessage(run.caption(), import.log, import.progress.errNum > 0, import.stop);
     if (import.stop.stopped())

@@ -128,6 +128,9 @@ void frmExport06::runExport(MarcExportWriter& writer)
         if (navigation())
             navigation()->unload();
     });
+    // The export commits nothing: it never waits for the database's disk, and a failed wait of another
+    // program's leaves none of its records unsure.
+    run.setCommitsNothing();
     run.begin();
     if (!writer.openFiles(ChosenFile)) {
         run.abandon();
@@ -135,8 +138,8 @@ void frmExport06::runExport(MarcExportWriter& writer)
     }
     // The records are counted, then read a page at a time as the run comes to them.
     const int total = run.countRecords(writer.recordSelection(), false);
-    if (total < 0) { // reported: a lost connection is offered a reconnect
-        writer.closeFiles();
+    if (total < 0) { // reported: a lost connection is offered a reconnect; the earlier files stay
+        writer.dropFiles();
         return;
     }
     if (total == 0)
@@ -165,7 +168,12 @@ void frmExport06::runExport(MarcExportWriter& writer)
                 run.stop(writer.stopReason());
             return goOn && !writerStopped;
         });
-    writer.closeFiles();
+    // A fault's stop costs no earlier file: the files of the names written stay as they were. What a run
+    // the operator stopped by closing the window wrote is theirs to keep.
+    if (!writer.stopReason().isEmpty() || run.stoppedByFault())
+        writer.dropFiles();
+    else
+        writer.closeFiles();
     if (!writer.stopReason().isEmpty())
         run.stop(writer.stopReason());
     run.loseDoneRecords(writer.lostRecords());

@@ -3,6 +3,7 @@
 #include "core/ErrorRecord.h"
 #include "core/JobRunMarks.h"
 #include "core/LibDb.h"
+#include "core/LogFile.h"
 #include "core/MessagePrompt.h"
 #include "core/ResultShape.h"
 #include "core/SysEnvironment.h"
@@ -180,7 +181,18 @@ short SaveImportedRecordAtOnce(MarcRecord& record, const MarcImportStamp& stamp,
     }
     ClearRuntimeError();
     ClearErrorRecord();
+    LogStorageFaultBeforeRetry(failure, QStringLiteral("记录号") + RecordNumberText(number));
     return 1;
+}
+
+void LogStorageFaultBeforeRetry(const ErrorRecord& failure, const QString& what)
+{
+    if (!db::isStorageError(failure.oraCode))
+        return;
+    const ErrorRecord before = CurrentErrorRecord();
+    LIB_WriteLogFile(QString(),
+        what + QStringLiteral("：数据库写到磁盘时出错，再逐步存入一次（%1）").arg(failure.description), 0);
+    RestoreErrorRecord(before);
 }
 
 qint64 ReserveImportNumbers(short kind, qint64 previous, int count, int* reserved)
@@ -404,8 +416,7 @@ void MarcImportLog::notStored(const QString& recno)
 void MarcImportLog::outcomeUnknown(const QString& recno)
 {
     m_taken.reset(); // its key may be the run's mark: never named again
-    line(QStringLiteral("记录号%1提交后没有收到数据库的回答（连接中断），是否存入不明：下次导入时按提交标记核对")
-             .arg(recno));
+    line(QStringLiteral("记录号%1%2，是否存入不明：下次导入时按提交标记核对").arg(recno, CommitAnswerLostWords()));
 }
 
 void MarcImportLog::fileRead(const QString& path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ErrorRecord.h"
 #include "core/FileJobPaths.h"
 #include "core/NamedSlice.h"
 #include "core/StoppedJob.h"
@@ -78,6 +79,12 @@ qint64 ReserveImportNumbers(short kind, qint64 previous, int count, int* reserve
 // record and SaveImportedRecord says why; -1 the connection was lost (reported).
 short SaveImportedRecordAtOnce(MarcRecord& record, const MarcImportStamp& stamp, qint64 number, const QString& date,
     const std::function<short(qint64)>& beforeCommit);
+
+// A record's save in one transaction failed (failure, as its report was held back) and the record is tried
+// again step by step: a failure of the database's storage (a full disk, a write the disk refused) goes to
+// the day's log with the disk's reason, what (the record) named, so that a fault the second try got past
+// is never silent. The error record is left as it was.
+void LogStorageFaultBeforeRetry(const ErrorRecord& failure, const QString& what);
 
 // At the end of a run the register holds at least the last number used, never less than it held.
 // 0, or -1 when it failed (rolled back, reported).

@@ -1,6 +1,7 @@
 #include "marctools/MarcJobRun.h"
 
 #include "core/ErrorReporter.h"
+#include "core/JobRunMarks.h"
 #include "core/LibDb.h"
 #include "core/LoadedRows.h"
 #include "core/LogFile.h"
@@ -59,8 +60,9 @@ void MarcJobRun::begin()
     m_stopRequested = false;
     m_connectionLost = false;
     m_stopWhy.clear();
+    m_stoppedByClose = false;
     m_storageCode = 0;
-    m_total = m_done = m_nothingToDo = m_lostDone = m_unsureDone = m_left = m_counted = 0;
+    m_total = m_done = m_nothingToDo = m_lostDone = m_unsureDone = m_unknownOnDisk = m_left = m_counted = 0;
     m_committed = m_syncedCommitted = 0;
     m_syncFailed = false;
     m_failedRecords.clear();
@@ -183,7 +185,7 @@ void MarcJobRun::startRecords(int total, CounterDisplay display)
     // The records' commits reach the disk together, each time the counters show them and at the end,
     // instead of one wait for the disk per record.
     m_syncedCommitted = m_committed;
-    m_syncsHeld = gOraDatabase && gOraDatabase->connection().holdCommitSyncs(true);
+    m_syncsHeld = !m_commitsNothing && gOraDatabase && gOraDatabase->connection().holdCommitSyncs(true);
     showCounters(true);
 }
 
@@ -222,8 +224,10 @@ bool MarcJobRun::runRecord(const QString& recno, const std::function<short()>& w
     }
     if (status == kOutcomeUnknown) {
         m_unknownRecords << recno;
+        if (!lostHere && !DatabaseDiskFault().isEmpty())
+            ++m_unknownOnDisk;
         LIB_WriteLogFile(QString(),
-            caption() + QStringLiteral("：记录") + recno + QStringLiteral("提交后没有收到数据库的回答，是否处理不明"),
+            caption() + QStringLiteral("：记录") + recno + CommitAnswerLostWords() + QStringLiteral("，是否处理不明"),
             0);
         ClearErrorRecord();
     } else if (status < 0)
@@ -256,8 +260,10 @@ bool MarcJobRun::runRecord(const QString& recno, const std::function<short()>& w
         return false;
     QCoreApplication::processEvents();
     // Asked to stop with records left: a stop asked for during the last record ended nothing early.
-    if (m_stopRequested && m_stopWhy.isEmpty() && (m_total == 0 || m_done < m_total))
+    if (m_stopRequested && m_stopWhy.isEmpty() && (m_total == 0 || m_done < m_total)) {
         m_stopWhy = QStringLiteral("窗口已关闭");
+        m_stoppedByClose = true;
+    }
     return !m_stopRequested;
 }
 
@@ -281,8 +287,8 @@ QString MarcJobRun::stoppedText() const
     JobTally tally;
     tally.failed = failed();
     tally.nothingToDo = m_nothingToDo + m_left;
-    tally.unknown = unknown();
-    tally.unsure = unsure();
+    tally.unknown = unknown() - m_unknownOnDisk;
+    tally.unsure = unsure() + m_unknownOnDisk;
     tally.done = qMax(0, qMin(m_done, m_total) - tally.failed - tally.nothingToDo - tally.unknown - tally.unsure);
     tally.untried = qMax(0, m_total - m_done);
     return StoppedJobText(

@@ -94,6 +94,9 @@ public:
     // What work returns for a row that was no longer in the selection at its turn (deleted, or done by
     // another workstation meanwhile): neither done nor failed, counted among the rows that left.
     static constexpr short kLeftSelection = kRowLeftSelection;
+    // The job commits nothing to the database (an export): the run never waits for the database's disk,
+    // and no record of it is ever left unsure by such a wait. Before begin.
+    void setCommitsNothing() { m_commitsNothing = true; }
     // How the end of a stopped run names what the job does ("导出"); "处理" by default.
     void setWords(const JobWords& words) { m_words = words; }
     // Records counted done whose output was lost afterwards (their lines in a write that failed): they
@@ -120,6 +123,9 @@ public:
     int failed() const { return int(m_failedRecords.size()) + m_lostDone; }
     // Records whose work gave kOutcomeUnknown.
     int unknown() const { return int(m_unknownRecords.size()); }
+    // Of them, those whose commits failed at the embedded database's wait for the disk (no answer was
+    // lost): an end counts them with the unsure records, which names the disk's failure.
+    int unknownOnDisk() const { return m_unknownOnDisk; }
     // Records whose commits came back and which a failed wait for the disk left unsure afterwards: the
     // system may have dropped their pages. Neither done nor failed (each was its own record's success,
     // and is never read as the failure of the record in hand): the run's mark settles them. The end
@@ -137,6 +143,9 @@ public:
     // The run ended before its end: the connection was lost, the database's storage failed, the
     // window was closed or the job stopped it.
     bool stopped() const { return !m_stopWhy.isEmpty(); }
+    // It stopped for a fault (the connection, the database's storage, the job's own reason), not because
+    // the operator closed the window.
+    bool stoppedByFault() const { return stopped() && !m_stoppedByClose; }
     // Why, in the operator's words.
     const QString& stopReason() const { return m_stopWhy; }
     // The record last worked on: where a stopped run stopped.
@@ -198,6 +207,9 @@ private:
     bool m_sayLeft = true;
     int m_lostDone = 0; // records counted done and lost afterwards
     int m_unsureDone = 0; // records counted done that a failed wait for the disk left unsure
+    int m_unknownOnDisk = 0; // unknownOnDisk
+    bool m_commitsNothing = false; // setCommitsNothing
+    bool m_stoppedByClose = false; // the run stopped because the window was closed
     bool m_syncsHeld = false; // the records' commits are synced together (Connection::holdCommitSyncs)
     bool m_syncFailed = false; // a sync of the run failed: the records since are unsure, said once
     int m_committed = 0; // records done with a commit (work gave 0)

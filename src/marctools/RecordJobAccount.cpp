@@ -324,8 +324,7 @@ short RecordJobAccount::ended(const QString& recno, short status)
 {
     const bool marked = recno == std::exchange(m_working, QString());
     if (status < 0 && marked && CommitAnswerLost()) {
-        write(QStringLiteral("记录号%1提交后没有收到数据库的回答（连接中断），是否改动不明：下次运行时按提交标记核对")
-                  .arg(recno),
+        write(QStringLiteral("记录号%1%2，是否改动不明：下次运行时按提交标记核对").arg(recno, CommitAnswerLostWords()),
             false);
         return MarcJobRun::kOutcomeUnknown;
     }

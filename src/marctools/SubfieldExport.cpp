@@ -105,6 +105,7 @@ bool SubfieldExportFile::open(const QString& path, QString* why, bool ownName)
     m_device.close();
     m_device.setFileName(path);
     m_path = path;
+    m_released.clear();
     m_gathered.clear();
     m_wroteFirst = m_failed = false;
     m_endedRecords = m_pendingRecords = m_lostRecords = 0;
@@ -239,6 +240,45 @@ bool SubfieldExportFile::close(QString* why)
     if (!ok && why)
         *why = failure;
     return ok;
+}
+
+bool SubfieldExportFile::seal(QString* why)
+{
+    bool ok = (m_gathered.isEmpty() || writeGathered(why)) && !m_failed;
+    // Many sealed files may wait for the run's end: none keeps its buffer, nor its descriptor.
+    m_gathered = QByteArray();
+    m_pendingRecords = 0;
+    if (m_device.isOpen()) {
+        ok = ok && m_device.flush();
+        m_device.close();
+        return ok;
+    }
+    if (!ok) {
+        drop();
+        return false;
+    }
+    QString reason;
+    m_released = m_whole.release(&reason);
+    if (!m_released.isEmpty())
+        return true;
+    m_lostRecords = m_endedRecords;
+    if (why)
+        *why = m_path + QStringLiteral("：") + reason;
+    return false;
+}
+
+void SubfieldExportFile::drop()
+{
+    m_gathered = QByteArray();
+    m_pendingRecords = 0;
+    m_recordGathered = false;
+    if (m_device.isOpen()) {
+        m_device.close();
+        return;
+    }
+    if (m_whole.isOpen())
+        m_lostRecords = m_endedRecords;
+    m_whole.discard();
 }
 
 bool SubfieldExportFile::closeAndRemoveIfEmpty(QString* why)

@@ -69,6 +69,19 @@ public:
     // The same, but a run that wrote no line leaves no file at the name, so that no empty output, nor an
     // earlier run's, passes for this one. False, with why, as close.
     bool closeAndRemoveIfEmpty(QString* why);
+    // The lines are all given: what is gathered is written and synced, and the file closed beside its name
+    // without being put in place (released names it): the caller puts it in place (PutReleasedFileInPlace)
+    // or removes it. A run of many files (a split export) so keeps none open, and puts none in place before
+    // the last is whole. False, with why when given, when the disk did not take it: nothing is left beside
+    // the name, and its records count in lostRecords.
+    bool seal(QString* why);
+    const QString& released() const { return m_released; }
+    // Records whose lines were all given.
+    int endedRecords() const { return m_endedRecords; }
+    // Closes without putting the file in place: the file of that name stays as it was before the run
+    // (a run stopped by a fault). Every record given to it counts in lostRecords; a device keeps what
+    // it took.
+    void drop();
 
 private:
     bool appendLine(QByteArrayView bytes, QString* why);
@@ -78,6 +91,7 @@ private:
     WholeFileWriter m_whole;
     QFile m_device;
     QString m_path;
+    QString m_released; // the sealed file beside m_path
     QByteArray m_gathered;
     bool m_wroteFirst = false;
     bool m_failed = false;

@@ -270,10 +270,11 @@ void frmMarcData::cmdImport_Click()
         m_stop.why = m_run->stopReason();
     }
     // Stored records a failed wait for the disk left unsure are neither stored for certain nor failed.
-    m_stop.tally.unsure = m_run->unsure();
-    m_stop.tally.done = m_saved - m_stop.tally.unsure;
+    m_stop.tally.done = m_saved - m_run->unsure();
+    // A commit that failed at the wait for the disk is unsure as they are, and its words name the disk.
+    m_stop.tally.unsure = m_run->unsure() + m_run->unknownOnDisk();
     m_stop.tally.failed = m_failed;
-    m_stop.tally.unknown = m_unknown;
+    m_stop.tally.unknown = m_unknown - m_run->unknownOnDisk();
     const QString end = ImportEndMessage(windowTitle(), log, m_failed > 0 || m_run->failed() > 0, m_stop);
     if (m_stop.stopped()) {
         log.line(end.mid(1));

@@ -54,6 +54,8 @@ frmMarcFieldOutput::frmMarcFieldOutput(QWidget* parent)
     connect(cmdCancel, &QPushButton::clicked, this, &frmMarcFieldOutput::cmdCancel_Click);
     // Exit stays on during a run: closing ends the run after the record in hand, then the window.
     m_run = new MarcJobRun(this, { cmdOK }, nullptr, MarcJobRun::OnClose::StopsRun);
+    // It reads the records and writes a file: it never waits for the database's disk.
+    m_run->setCommitsNothing();
     Form_Load();
 }
 
@@ -128,7 +130,11 @@ void frmMarcFieldOutput::cmdOK_Click()
                 return 0;
             });
         });
-    if (!file.close(&why))
+    // A fault's stop (a record's page not read, a line the disk did not take) leaves the earlier file of
+    // the name whole; what a run closed by the operator wrote is theirs to keep.
+    if (m_run->stoppedByFault())
+        file.drop();
+    else if (!file.close(&why))
         m_run->stop(QStringLiteral("导出文件写入失败：") + why);
     m_run->loseDoneRecords(file.lostRecords());
     m_run->finish(QString(), QString());

@@ -822,6 +822,59 @@ TEST_P(RepairJobsTest, AKeptLogWhoseRunsMarkIsGoneIsSettledByEachCopysNumber)
     EXPECT_EQ(convertedNamedIn(tmpFile("success.txt")), QStringList { "AB04" });
 }
 
+// A kept log holding zeros where the disk lost its lines (a failed wait for the disk, a power cut) is
+// settled all the same, with or without its run's mark: a line holding a NUL is torn and dropped whole (a
+// name after the zeros is never read: the copy it named is converted again, which leaves it as it was),
+// the lines after it are read on, and the job runs on, and so does every run after it.
+TEST_P(RepairJobsTest, AKeptLogHoldingZerosTheDiskLeftIsSettledAndTheJobRuns)
+{
+    const QString tmp = GetSysInfo(13).toString();
+    const struct
+    {
+        const char* what;
+        QByteArray tail; // after the line of AB01
+        bool ab04Settled; // the settle says AB04 not converted
+    } cases[] = {
+        { "a line of zeros", QByteArray(6, '\0') + "\r\nAB04\r\n", true },
+        { "a name after zeros", QByteArray(6, '\0') + "AB04\r\n", false },
+    };
+    for (const auto& c : cases)
+        for (const bool marked : { false, true }) {
+            SCOPED_TRACE(std::string(c.what) + (marked ? ", the run's mark kept" : ", no mark"));
+            execute("DELETE FROM indi_acct");
+            // AB01 converted; ab04 named, its commit never made.
+            execute("INSERT INTO indi_acct (prop_no, bar_code) VALUES ('AB01', 'B1'), ('ab04', 'B4')");
+            {
+                JobLog log;
+                QString why;
+                ASSERT_TRUE(log.open(QDir(tmp).filePath("success.txt"), &why)) << why.toStdString();
+                ASSERT_TRUE(log.writeDurably(QByteArray("AB01\r\n") + c.tail));
+                if (marked)
+                    ASSERT_EQ(LIB_DB_Execute(
+                                  QStringLiteral("INSERT INTO job_run_mark (run_id, last_key) VALUES ('%1', '1 AB01')")
+                                      .arg(log.runId())),
+                        0)
+                        << gErrDesc.toStdString();
+                log.close();
+            }
+            ScriptedMessages messages;
+            for (int run = 0; run < 2; ++run)
+                runJob(RepairJob::UpperCasePropNos);
+            EXPECT_FALSE(messages.texts().join(u'\n').contains(QStringLiteral("停止")))
+                << messages.texts().join(u'\n').toStdString();
+            EXPECT_EQ(JobLog::Unfinished(tmp, { QStringLiteral("success*.txt") }), QStringList {});
+            EXPECT_EQ(column("SELECT prop_no FROM indi_acct ORDER BY prop_no"), (QStringList { "AB01", "AB04" }));
+            QByteArray kept;
+            for (const QString& name :
+                QDir(tmp).entryList({ QStringLiteral("success.unfinished-*.txt") }, QDir::Files)) {
+                QFile file(QDir(tmp).filePath(name));
+                kept += file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                QFile::remove(file.fileName());
+            }
+            EXPECT_EQ(kept.contains(JobLog::LineBytes(QStringLiteral("AB04 没有转换"))), c.ab04Settled) << kept.toStdString();
+        }
+}
+
 // The answer to a copy's COMMIT lost with the connection, the server having committed (a relay between the
 // program and the server keeps it from the program): the success log never says the copy not converted,
 // the failures' log and the end say its outcome is unknown, and the next run settles the kept log by the

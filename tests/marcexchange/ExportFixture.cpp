@@ -81,12 +81,19 @@ short RecordingWriter::writeRecord(const QString& recno)
         m_log.atRecord(recno);
     if (recno == m_log.closeWindowAt && m_log.window)
         m_log.window->close();
+    if (recno == m_log.stopAt)
+        return stopRun(QStringLiteral("输出文件写入失败：磁盘已满"));
     return recno == m_log.failAt ? -1 : 0;
 }
 
 void RecordingWriter::closeFiles()
 {
     ++m_log.closed;
+}
+
+void RecordingWriter::dropFiles()
+{
+    ++m_log.dropped;
 }
 
 void Tick(QAbstractButton* button)

@@ -43,8 +43,10 @@ struct WriterLog
     QStringList opened; // the chosen file of each run
     QStringList records; // every record number it was asked to write
     int closed = 0;
+    int dropped = 0; // the files closed without being put in place (a run a fault stopped)
     QString closeWindowAt; // the record during whose writing the operator closes step 6
     QString failAt; // a record whose work fails
+    QString stopAt; // a record whose file the disk does not take: the run stops
     std::function<void(const QString& recno)> atRecord; // what happens elsewhere while a record is written
     QWidget* window = nullptr; // step 6, for the close
     KeySelection selection; // the records in place of the frame's own, when it names a table
@@ -62,6 +64,7 @@ public:
     KeySelection recordSelection() const override;
     short writeRecord(const QString& recno) override;
     void closeFiles() override;
+    void dropFiles() override;
 
 private:
     WriterLog& m_log;

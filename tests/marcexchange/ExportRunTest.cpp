@@ -18,6 +18,7 @@
 #include "marcexchange/frmExport03.h"
 #include "marcexchange/frmExport06.h"
 #include "shell/WindowRegistry.h"
+#include "support/FailingDisk.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDataFolder.h"
@@ -315,7 +316,7 @@ TEST_P(ExportRun, ARecordFoundByTwoOfItsCallNumbersIsCountedAndWrittenOnce)
         << TodaysLogLines().join(u'\n').toStdString();
 }
 
-TEST_P(ExportRun, AFailedRecordSelectShowsItsMessageAndClosesTheFile)
+TEST_P(ExportRun, AFailedRecordSelectShowsItsMessageAndDropsTheFiles)
 {
     ScriptedMessages messages;
     messages.answer(PromptAnswer::Ok);
@@ -330,8 +331,25 @@ TEST_P(ExportRun, AFailedRecordSelectShowsItsMessageAndClosesTheFile)
     EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ECM012" }));
     EXPECT_TRUE(messages.last().text.contains(QStringLiteral("no_such_table"))) << messages.last().text.toStdString();
     EXPECT_TRUE(writerLog.records.isEmpty());
-    EXPECT_EQ(writerLog.closed, 1);
-    EXPECT_TRUE(QFile::exists(outFile()));
+    EXPECT_EQ(writerLog.closed, 0);
+    EXPECT_EQ(writerLog.dropped, 1);
+}
+
+// A record whose file the disk does not take stops the run there: its files are dropped, never put in
+// place of an earlier export, and the reason is shown.
+TEST_P(ExportRun, ARunTheDiskStopsDropsItsFilesAndSaysWhy)
+{
+    addRecords(1, 3);
+    writerLog.stopAt = RecNo(2);
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
+    ScriptedFileDialogs dialogs;
+    dialogs.answerSave(outFile());
+    runStep6([&](frmExport06& step) { step.cmdFinish->click(); });
+    EXPECT_EQ(writerLog.records, (QStringList { RecNo(1), RecNo(2) }));
+    EXPECT_EQ(writerLog.closed, 0);
+    EXPECT_EQ(writerLog.dropped, 1);
+    EXPECT_TRUE(messages.texts().join(u'\n').contains(QStringLiteral("磁盘已满"))) << messages.texts().join(u'\n').toStdString();
 }
 
 TEST_P(ExportRun, ClosingTheWindowDuringRecord5Of100EndsTheRunAfterItAndTheWizardWithIt)
@@ -407,6 +425,54 @@ TEST_P(ExportRun, TheExportClickRunsTheRealWriterOfEachFormat)
             EXPECT_EQ(NextSubfieldValue(first, QStringLiteral("906d")), internal ? QStringLiteral("B0") : QString());
         });
     EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ICM302", "QBM006", "ICM302" }));
+}
+
+// The export on the embedded database whose disk fails a wait for it, or a write, or has no room left: the
+// export commits nothing, so it waits for nothing of the database's and is never stopped by such a fault;
+// the file it puts in place of an earlier export holds every record.
+TEST_P(ExportRun, AnExportOnAFailingDatabaseDiskPutsEveryRecordInPlaceOfTheEarlierFile)
+{
+    if (GetParam() != TestBackend::Sqlite)
+        GTEST_SKIP() << "the disk is the embedded database's";
+    storeRecordsWithHoldings();
+    SetExportWriterFactory(MakeExportWriter);
+    const struct
+    {
+        const char* what;
+        PowerCut::Fault fault;
+        int after;
+        int error;
+    } cases[] = {
+        { "the first wait fails", PowerCut::Fault::Sync, 0, EIO },
+        { "the second wait fails", PowerCut::Fault::Sync, 1, EIO },
+        { "a write fails", PowerCut::Fault::Write, 0, EIO },
+        { "a write comes back short", PowerCut::Fault::ShortWrite, 0, ENOSPC },
+        { "the disk full from the first write on", PowerCut::Fault::DiskFull, 0, ENOSPC },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile earlier(outFile());
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(earlier.write("an earlier export\r\n"), 19);
+        }
+        FailingDisk disk;
+        ASSERT_TRUE(disk.connected());
+        disk.power().fail(c.fault, c.after, c.error);
+        ScriptedMessages messages;
+        messages.answer(PromptAnswer::Ok);
+        ScriptedFileDialogs dialogs;
+        dialogs.answerSave(outFile());
+        runStep6([&](frmExport06& step) {
+            MarcExchangeParam.ExportType = ExportKind::StandardMarc;
+            step.cmdFinish->click();
+            EXPECT_EQ(step.lblNum->text(), QStringLiteral("2/2"));
+        });
+        EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ICM302" })) << messages.texts().join(u'\n').toStdString();
+        QFile out(outFile());
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        EXPECT_EQ(SplitIsoRecords(out.readAll()).size(), 2);
+    }
 }
 
 // A value that holds a carriage return or a line feed is written as stored in both formats, never as

@@ -196,7 +196,8 @@ protected:
     }
 
     // The run frame without its window: the files, the list, each record, until the list ends, a
-    // record stops the run or stopAfter records are done.
+    // record stops the run or stopAfter records are done; then the files closed, or dropped when a
+    // record stopped the run.
     QList<short> run(MarcExportWriter&& writer, const QString& chosen, int stopAfter = -1)
     {
         QList<short> statuses;
@@ -211,7 +212,10 @@ protected:
                       }),
             0)
             << gErrDesc.toStdString();
-        writer.closeFiles();
+        if (!statuses.isEmpty() && statuses.last() == MarcExportWriter::kStopRun)
+            writer.dropFiles();
+        else
+            writer.closeFiles();
         return statuses;
     }
 
@@ -369,7 +373,8 @@ TEST_P(ExportWriters, EachFileReplacesTheEarlierOneOnlyWhenWholeAndSynced)
         synced.clear();
         syncedBeforeRename.clear();
         replacedWhileUnfinished.clear();
-        before = c.perFile > 0 ? QByteArray() : earlier;
+        // The earlier split files stay until the run's own are all in place.
+        before = earlier;
         for (const QString& name : c.files) {
             names << out(name);
             ASSERT_TRUE(writeEarlier(out(name)));
@@ -819,6 +824,61 @@ TEST_P(ExportWriters, FailedSelectsEndTheRunWithTheirReason)
         ClearErrorRecord();
         EXPECT_FALSE(QFile::exists(out())) << "a file that holds no record is not left to pass for an export";
     }
+}
+
+// A run a fault stops (a select that fails, a file that cannot be made or written) drops what it wrote: an earlier export of the same name stays whole, and an earlier split set stays whole beside, as
+// many files as it had, until a run's own set is all in place.
+TEST_P(ExportWriters, ARunAFaultStopsKeepsTheEarlierFilesWhole)
+{
+    selectAll();
+    MarcExchangeParam.WithHoldings = 0;
+    const auto split = [this](int n) { return SplitFileName(out(), n); };
+    const auto unfinished = [this] {
+        return QDir(folder).entryList({ QStringLiteral("*.unfinished-*") }, QDir::Files | QDir::Hidden);
+    };
+    // The earlier single file: every record of a run before.
+    MarcExchangeParam.RecordsPerFile = 0;
+    ASSERT_EQ(run(ExportStandardMarc(), out()), QList<short>(7, 0));
+    const QByteArray single = ReadAll(out());
+    // The earlier split set: four files of two records, the last of one.
+    MarcExchangeParam.RecordsPerFile = 2;
+    ASSERT_EQ(run(ExportStandardMarc(), out()), QList<short>(7, 0));
+    QList<QByteArray> set;
+    for (const QString& path : SplitFilesOnDisk(out()))
+        set << ReadAll(path);
+    ASSERT_EQ(set.size(), 4);
+
+    // The copies' select fails at the first record (the table gone), one file and split: the earlier
+    // export is no file of a run that wrote nothing, and stays.
+    for (const qint32 perFile : { 0, 2 }) {
+        SCOPED_TRACE(perFile);
+        MarcExchangeParam.RecordsPerFile = perFile;
+        if (perFile > 0)
+            messages->answer(PromptAnswer::Ok); // the earlier split files may go
+        ASSERT_EQ(database->setUpAsOwner(QStringLiteral("ALTER TABLE indi_acct RENAME TO gone")), QString());
+        EXPECT_EQ(run(ExportStandardMarc(), out()), QList<short> { MarcExportWriter::kStopRun });
+        ASSERT_EQ(database->setUpAsOwner(QStringLiteral("ALTER TABLE gone RENAME TO indi_acct")), QString());
+        ClearErrorRecord();
+        EXPECT_EQ(ReadAll(out()), single);
+        QList<QByteArray> left;
+        for (const QString& path : SplitFilesOnDisk(out()))
+            left << ReadAll(path);
+        EXPECT_EQ(left, set);
+        EXPECT_EQ(unfinished(), QStringList {});
+    }
+
+    // The third split file cannot be made (a folder stands at its name): the two before it stay beside,
+    // never in place of the earlier ones.
+    ASSERT_TRUE(QFile::remove(split(2)));
+    ASSERT_TRUE(QDir(folder).mkdir(QFileInfo(split(2)).fileName()));
+    set.removeAt(2);
+    messages->answer(PromptAnswer::Ok);
+    EXPECT_EQ(run(ExportStandardMarc(), out()), (QList<short> { 0, 0, 0, 0, MarcExportWriter::kStopRun }));
+    QList<QByteArray> left;
+    for (const QString& path : SplitFilesOnDisk(out()))
+        left << ReadAll(path);
+    EXPECT_EQ(left, set);
+    EXPECT_EQ(unfinished(), QStringList {});
 }
 
 TEST_P(ExportWriters, HoldingsSummaryByTypeStatusAndCallNumber)

@@ -48,8 +48,66 @@ protected:
                             "commit whose answer was lost";
     }
 
-    // What the system says of the failure the disk gives (EIO).
-    static QString diskSays() { return QString::fromLocal8Bit(std::strerror(EIO)); }
+    // What the system says of the failure the disk gives (EIO by default).
+    static QString diskSays(int error = EIO) { return QString::fromLocal8Bit(std::strerror(error)); }
+    // The words for a commit whose answer the connection lost: never those of a disk that failed.
+    static QString lostAnswerWords() { return QStringLiteral("没有收到数据库的回答"); }
+
+    // The three-family import's file: a slice of records and some more, each titled in turn.
+    void writeImportFile()
+    {
+        ASSERT_TRUE(dir.isValid());
+        titles.clear();
+        QByteArray bytes;
+        for (int i = 1; i <= MarcImportLog::kSliceRecords + 8; ++i) {
+            titles << QStringLiteral("记录%1").arg(i, 3, 10, QLatin1Char('0'));
+            bytes += gbk::encode(
+                         BuildIso({ { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', titles.last()) } }))
+                + "\r\n";
+        }
+        QFile f(dir.filePath(QStringLiteral("many.iso")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    }
+    // The file picked in the window and imported, the boxes answered.
+    void importAnswering(frmMarcData& w, std::initializer_list<short> answers)
+    {
+        PlayNextDialog<frmFileSel>([&](frmFileSel& box) {
+            ASSERT_TRUE(box.chooser->setFolder(dir.path()));
+            ASSERT_TRUE(box.chooser->selectFile(QStringLiteral("many.iso")));
+            QTest::mouseClick(box.cmdOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(w.cmdSelectFile, Qt::LeftButton);
+        ASSERT_TRUE(w.cmdImport->isEnabled());
+        messages->clearShown();
+        messages->answer(answers);
+        QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+        EXPECT_EQ(messages->pendingAnswers(), 0);
+    }
+    // The titles of the records stored, in order.
+    QStringList storedTitles()
+    {
+        QStringList found;
+        for (const QString& recno : rows(QStringLiteral("SELECT marc_rec_no FROM marc"))) {
+            ResetMarcCursor();
+            found << NextSubfieldValue(load(0, recno), u"200a");
+        }
+        found.sort();
+        return found;
+    }
+    // Going on after the earlier run (Yes, when it stored records): what its mark says it stored is not
+    // stored again, and the file's records are each stored once.
+    void importAgainStoresEachRecordOnce(frmMarcData& w)
+    {
+        messages->setDefaultAnswer(PromptAnswer::Yes);
+        importAnswering(w, { PromptAnswer::Ok });
+        messages->setDefaultAnswer(0);
+        EXPECT_EQ(messages->codes().value(messages->count() - 1), QStringLiteral("ICM300"))
+            << messages->texts().join(u'\n').toStdString();
+        EXPECT_EQ(storedTitles(), titles);
+    }
+
+    QTemporaryDir dir;
+    QStringList titles; // of the import file's records, in order
 
     // The boxes of the run that met the failure: one names the disk's reason, and the last says the run
     // stopped on the database's disk, unless it gives the run's clean end (endCode): a failure after the
@@ -59,6 +117,7 @@ protected:
         const QStringList texts = messages->texts();
         EXPECT_TRUE(texts.join(u'\n').contains(diskSays())) << texts.join(u'\n').toStdString();
         EXPECT_TRUE(logText().contains(diskSays())) << "the day's log names the disk's reason";
+        EXPECT_FALSE(texts.join(u'\n').contains(lostAnswerWords())) << texts.join(u'\n').toStdString();
         if (!endCode.isEmpty() && messages->codes().value(messages->count() - 1) == endCode)
             return true;
         EXPECT_TRUE(texts.value(texts.size() - 1).startsWith(job + QStringLiteral("已停止（写数据库文件")))
@@ -72,41 +131,7 @@ protected:
 // a cut the run again (going on after the earlier one) stores each of the file's records once.
 TEST_P(DiskFaults, TheImportStopsAtTheFailedWaitAndItsRunAgainStoresEachRecordOnce)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QStringList titles;
-    QByteArray bytes;
-    for (int i = 1; i <= MarcImportLog::kSliceRecords + 8; ++i) {
-        titles << QStringLiteral("记录%1").arg(i, 3, 10, QLatin1Char('0'));
-        bytes += gbk::encode(BuildIso({ { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', titles.last()) } }))
-            + "\r\n";
-    }
-    {
-        QFile f(dir.filePath(QStringLiteral("many.iso")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
-    }
-    const auto importAnswering = [&](frmMarcData& w, std::initializer_list<short> answers) {
-        PlayNextDialog<frmFileSel>([&](frmFileSel& box) {
-            ASSERT_TRUE(box.chooser->setFolder(dir.path()));
-            ASSERT_TRUE(box.chooser->selectFile(QStringLiteral("many.iso")));
-            QTest::mouseClick(box.cmdOK, Qt::LeftButton);
-        });
-        QTest::mouseClick(w.cmdSelectFile, Qt::LeftButton);
-        ASSERT_TRUE(w.cmdImport->isEnabled());
-        messages->clearShown();
-        messages->answer(answers);
-        QTest::mouseClick(w.cmdImport, Qt::LeftButton);
-        EXPECT_EQ(messages->pendingAnswers(), 0);
-    };
-    const auto storedTitles = [] {
-        QStringList found;
-        for (const QString& recno : rows(QStringLiteral("SELECT marc_rec_no FROM marc"))) {
-            ResetMarcCursor();
-            found << NextSubfieldValue(load(0, recno), u"200a");
-        }
-        found.sort();
-        return found;
-    };
+    writeImportFile();
     // Each of the run's waits in turn: the first is the run's start, before any record; the later ones
     // each follow the records committed since the one before, the last the run's end.
     for (int wait = 0;; ++wait) {
@@ -135,6 +160,7 @@ TEST_P(DiskFaults, TheImportStopsAtTheFailedWaitAndItsRunAgainStoresEachRecordOn
             ASSERT_TRUE(log.open(QIODevice::ReadOnly));
             const QString logged = gbk::decode(log.readAll());
             EXPECT_FALSE(logged.contains(QStringLiteral("提交失败"))) << logged.toStdString();
+            EXPECT_FALSE(logged.contains(lostAnswerWords())) << logged.toStdString();
             ASSERT_TRUE(disk.cutAndConnectAgain());
         }
         EXPECT_EQ(FailingDisk::integrity(), QStringLiteral("ok"));
@@ -143,15 +169,70 @@ TEST_P(DiskFaults, TheImportStopsAtTheFailedWaitAndItsRunAgainStoresEachRecordOn
             EXPECT_EQ(storedTitles(), titles);
             continue;
         }
-        // Going on after the earlier run (Yes, when it stored records): what its mark says it stored is not
-        // stored again.
-        messages->setDefaultAnswer(PromptAnswer::Yes);
-        importAnswering(w, { PromptAnswer::Ok });
-        messages->setDefaultAnswer(0);
-        EXPECT_EQ(messages->codes().value(messages->count() - 1), QStringLiteral("ICM300"))
-            << messages->texts().join(u'\n').toStdString();
-        EXPECT_EQ(storedTitles(), titles);
+        importAgainStoresEachRecordOnce(w);
         ASSERT_FALSE(HasFailure());
+    }
+}
+
+// The three-family import on a disk that fails a write of the database's log once (broken, or with no
+// room left), takes only half of one, or is full from some write on, at points among the records: a
+// fault a second try got past is said in the day's log with the disk's reason; one that stops the run is
+// named in its box and its log; after a cut the run again stores each of the file's records once.
+TEST_P(DiskFaults, TheImportOnADiskThatRefusesAWriteSaysSoAndItsRunAgainStoresEachRecordOnce)
+{
+    writeImportFile();
+    int writes = 0; // of a run on a disk that works
+    {
+        execute(QStringLiteral("DELETE FROM marc"));
+        frmMarcData w;
+        FailingDisk disk;
+        ASSERT_TRUE(disk.connected());
+        importAnswering(w, { PromptAnswer::Ok });
+        writes = disk.power().writes();
+    }
+    ASSERT_GT(writes, 10);
+    const struct
+    {
+        const char* what;
+        PowerCut::Fault fault;
+        int error;
+    } faults[] = {
+        { "a write fails (a broken disk)", PowerCut::Fault::Write, EIO },
+        { "a write fails (no room)", PowerCut::Fault::Write, ENOSPC },
+        { "a write comes back short", PowerCut::Fault::ShortWrite, ENOSPC },
+        { "the disk is full from a write on", PowerCut::Fault::DiskFull, ENOSPC },
+    };
+    for (const auto& f : faults) {
+        for (const int at : { writes / 3, writes / 2, writes - 2 }) {
+            SCOPED_TRACE(std::string(f.what) + " at write " + std::to_string(at));
+            execute(QStringLiteral("DELETE FROM marc"));
+            frmMarcData w;
+            bool ended = false;
+            {
+                FailingDisk disk;
+                ASSERT_TRUE(disk.connected());
+                disk.power().fail(f.fault, at, f.error);
+                const qsizetype logFrom = logText().size();
+                importAnswering(w, { PromptAnswer::Ok });
+                if (!disk.power().faultCame())
+                    continue; // past the run's last write
+                // The disk's reason, in the day's log whether or not the run got past it.
+                const QString said = logText().mid(logFrom);
+                EXPECT_TRUE(said.contains(diskSays(f.error))) << said.toStdString();
+                ended = messages->codes().value(messages->count() - 1) == QStringLiteral("ICM300");
+                if (!ended)
+                    EXPECT_TRUE(messages->texts().join(u'\n').contains(diskSays(f.error)))
+                        << messages->texts().join(u'\n').toStdString();
+                EXPECT_FALSE(messages->texts().join(u'\n').contains(lostAnswerWords()));
+                ASSERT_TRUE(disk.cutAndConnectAgain());
+            }
+            EXPECT_EQ(FailingDisk::integrity(), QStringLiteral("ok"));
+            if (ended)
+                EXPECT_EQ(storedTitles(), titles);
+            else
+                importAgainStoresEachRecordOnce(w);
+            ASSERT_FALSE(HasFailure());
+        }
     }
 }
 
@@ -199,6 +280,14 @@ TEST_P(DiskFaults, TheFieldToolStopsAtTheFailedWaitKeepsItsAccountAndItsRunAgain
                 break;
             }
             expectTheDiskNamed(QStringLiteral("MARC字段增删"), QString());
+            // Its account names the disk's failure, never a lost answer.
+            const QDir folder(RecordJobAccount::FolderPath());
+            for (const QString& name : folder.entryList({ QStringLiteral("FieldEdit*.txt") }, QDir::Files)) {
+                QFile account(folder.filePath(name));
+                ASSERT_TRUE(account.open(QIODevice::ReadOnly));
+                const QString text = gbk::decode(account.readAll());
+                EXPECT_FALSE(text.contains(lostAnswerWords())) << text.toStdString();
+            }
             // The account ends only after the run's records were on the disk: a wait that fails after it
             // (its mark's removal) leaves every record changed once.
             ended = accounts().isEmpty();

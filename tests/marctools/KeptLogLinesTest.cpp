@@ -50,6 +50,35 @@ TEST(KeptLogLines, AFieldAccountsLineCutShortNamesNoRecordOnceALaterRunEndedIt)
         EXPECT_FALSE(line.contains(QStringLiteral("记录号00000（"))) << line.toStdString();
 }
 
+// A line a power cut tore (zeros where its last bytes or its first had not reached the disk) is dropped
+// whole by both readers, never read for the part that looks whole, and the lines after it are read on.
+TEST(KeptLogLines, ALineHoldingZerosIsDroppedWholeAndTheLinesAfterItAreRead)
+{
+    const QByteArray zeros(6, '\0');
+    const QByteArray torn[] = {
+        gbk::encode(QStringLiteral("已存入 记录号0000000002 第2条 第2行：/data/a")) + zeros,
+        zeros + gbk::encode(QStringLiteral("已存入 记录号0000000002 第2条 第2行：/data/an.mrc")),
+    };
+    for (const QByteArray& line : torn) {
+        const EarlierImport earlier
+            = ParseImportLog(gbk::encode(QStringLiteral("已存入 记录号0000000001 第1条 第1行：/data/an.mrc\r\n")) + line
+                + "\r\n" + gbk::encode(QStringLiteral("已存入 记录号0000000003 第3条 第3行：/data/an.mrc\r\n")));
+        QStringList recnos;
+        for (const auto& record : earlier.stored)
+            recnos << record.recno + u' ' + record.path;
+        EXPECT_EQ(recnos, (QStringList { "0000000001 /data/an.mrc", "0000000003 /data/an.mrc" }));
+    }
+    const QByteArray fieldTorn[] = { gbk::encode(QStringLiteral("处理 记录号00000")) + zeros,
+        zeros + gbk::encode(QStringLiteral("处理 记录号0000000002")) };
+    for (const QByteArray& line : fieldTorn) {
+        const EarlierRecordJob job = ParseRecordJobLog(gbk::encode(QStringLiteral("处理 记录号0000000001\r\n")) + line
+            + "\r\n" + gbk::encode(QStringLiteral("处理 记录号0000000003\r\n")));
+        EXPECT_EQ(job.unsettled, (QSet<QString> { QStringLiteral("0000000001"), QStringLiteral("0000000003") }));
+    }
+    // No run writes a NUL: a text holding one is written as its number.
+    EXPECT_FALSE(JobLog::LineBytes(QStringLiteral("a\0b")).contains('\0'));
+}
+
 // A run stopped by a lost connection says how many records it had stored; the settle of its kept log by
 // the run's mark says the true figure after the lines it adds, when the database holds another (a record
 // whose commit's answer was lost, committed; one named ahead whose commit a cut lost), and only then. Read

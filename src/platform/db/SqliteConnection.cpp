@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -210,6 +211,10 @@ std::pair<QString, QString> statementTarget(const QString& sql)
 // is a lost connection. "" for any other result code.
 QString storageError(int rc, const QString& file, const QString& message, int systemError)
 {
+    // SQLite keeps no system error for a full disk (a write the disk took only in part, or refused for want
+    // of room): the system's words for it are named all the same.
+    if (systemError == 0 && (rc & 0xff) == SQLITE_FULL)
+        systemError = ENOSPC;
     const QString why = systemError != 0
         ? QStringLiteral("%1; %2").arg(message, QString::fromLocal8Bit(std::strerror(systemError)))
         : message;

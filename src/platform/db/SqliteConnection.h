@@ -31,6 +31,8 @@ public:
     bool holdCommitSyncs(bool hold) override;
     bool syncCommitted() override;
     bool commitOutcomeUnknown() const override { return m_commitUnsure; }
+    // Why the connection no longer writes: a wait for the disk failed on it (distrust). "" while none did.
+    const QString& diskFault() const { return m_diskFault; }
 
     sqlite3* handle() const { return m_db; }
     // The database file's full path.

@@ -11,6 +11,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -71,12 +73,27 @@ QByteArray markText(const QDateTime& began, const QString& run)
     return began.toString(kStampFormat).toLatin1() + '\n' + run.toLatin1() + '\n';
 }
 
-bool syncFile(QFile& file, const QString& path)
+QString systemWords(int error)
 {
-    if (file.handle() < 0 || ::fdatasync(file.handle()) != 0)
-        return false;
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Waits until the file's bytes are on the disk: "" when they are, else the system's reason (QFile knows
+// nothing of a sync made on its descriptor, and would say "unknown error").
+QString syncFile(QFile& file, const QString& path)
+{
+    if (file.handle() < 0)
+        return systemWords(EBADF);
+    if (::fdatasync(file.handle()) != 0)
+        return systemWords(errno);
     ReportFileStep(WholeFileStep::Sync, path);
-    return true;
+    return QString();
+}
+
+// Why a write did not take all its bytes: the system's words, or that only a part went (the disk full).
+QString writeFault(const QFile& file)
+{
+    return file.error() != QFileDevice::NoError ? file.errorString() : systemWords(ENOSPC);
 }
 
 bool syncFolderOf(const QString& path)
@@ -209,9 +226,10 @@ bool JobLog::AppendToUnfinished(const QString& path, const QByteArray& bytes, QS
         if (last != '\n')
             added.prepend(LineBytes(CutShortEnd()) + "\r\n");
     }
-    if (file.write(added) != added.size() || !syncFile(file, path)) {
+    const QString fault = file.write(added) != added.size() ? writeFault(file) : syncFile(file, path);
+    if (!fault.isEmpty()) {
         if (why)
-            *why = QDir::toNativeSeparators(path) + QStringLiteral("：") + file.errorString();
+            *why = QDir::toNativeSeparators(path) + QStringLiteral("：") + fault;
         return false;
     }
     ReportFileStep(WholeFileStep::Write, path, added);
@@ -226,9 +244,9 @@ const QString& JobLog::CutShortEnd()
 
 bool JobLog::IsCutShort(QByteArrayView line)
 {
-    // As AppendToUnfinished writes it.
+    // As AppendToUnfinished writes it, or torn.
     static const QByteArray end = LineBytes(CutShortEnd());
-    return line.endsWith(end);
+    return line.endsWith(end) || line.contains('\0');
 }
 
 QByteArray JobLog::LineBytes(QStringView text)
@@ -237,6 +255,7 @@ QByteArray JobLog::LineBytes(QStringView text)
     QByteArray bytes = gbk::encodeWithNumbers(text);
     bytes.replace('\r', QByteArrayView("<0D>"));
     bytes.replace('\n', QByteArrayView("<0A>"));
+    bytes.replace('\0', QByteArrayView("<00>"));
     return bytes;
 }
 
@@ -267,6 +286,7 @@ bool JobLog::TakenUp(const QString& path)
 bool JobLog::open(const QString& path, QString* why)
 {
     close();
+    m_fault.clear();
     m_keptEarlier.clear();
     m_runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_path = path;
@@ -318,8 +338,11 @@ bool JobLog::open(const QString& path, QString* why)
     QString reason;
     if (!OpenOwnFile(m_file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered, &reason))
         return fail(reason);
-    if (!syncFile(m_file, path) || !syncFolderOf(path)) {
-        const QString refusal = QDir::toNativeSeparators(path) + QStringLiteral("：") + m_file.errorString();
+    QString fault = syncFile(m_file, path);
+    if (fault.isEmpty() && !syncFolderOf(path))
+        fault = systemWords(errno);
+    if (!fault.isEmpty()) {
+        const QString refusal = QDir::toNativeSeparators(path) + QStringLiteral("：") + fault;
         m_file.close();
         return fail(refusal);
     }
@@ -333,8 +356,12 @@ bool JobLog::open(const QString& path, QString* why)
 
 bool JobLog::write(const QByteArray& bytes)
 {
-    if (!m_file.isOpen() || m_file.write(bytes) != bytes.size())
+    if (!m_file.isOpen())
         return false;
+    if (m_file.write(bytes) != bytes.size()) {
+        m_fault = writeFault(m_file);
+        return false;
+    }
     ReportFileStep(WholeFileStep::Write, m_path, bytes);
     return true;
 }
@@ -346,14 +373,24 @@ bool JobLog::writeDurably(const QByteArray& bytes)
 
 bool JobLog::sync()
 {
-    return m_file.isOpen() && syncFile(m_file, m_path);
+    if (!m_file.isOpen())
+        return false;
+    const QString fault = syncFile(m_file, m_path);
+    if (!fault.isEmpty())
+        m_fault = fault;
+    return fault.isEmpty();
+}
+
+QString JobLog::errorString() const
+{
+    return m_fault.isEmpty() ? m_file.errorString() : m_fault;
 }
 
 bool JobLog::finish()
 {
     if (!m_file.isOpen())
         return false;
-    const bool synced = syncFile(m_file, m_path);
+    const bool synced = sync();
     m_file.close();
     // The log is on the disk before its mark goes: a cut between leaves a finished log marked, kept
     // beside by the next run, never a log cut short that looks finished. The job has waited for its

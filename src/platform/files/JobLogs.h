@@ -54,7 +54,8 @@ public:
     void close();
 
     const QString& path() const { return m_path; }
-    QString errorString() const { return m_file.errorString(); }
+    // Why the last write or sync failed, in the system's words (a sync's too, which QFile never learns of).
+    QString errorString() const;
     // Where this run's open kept the log of an earlier run that did not finish; "" when there was none.
     const QString& keptEarlier() const { return m_keptEarlier; }
     // This run's number, new at each open (a random UUID, 36 characters): kept in the log's mark, and the
@@ -65,7 +66,8 @@ public:
     // A text as one line of a log holds it: GBK, a character GBK lacks as its number ("<U+00E7>"), and
     // each CR and line feed as its number ("<0D>", "<0A>"). Whatever a text holds (a file's name with a
     // line break, a server's message over several lines, a value another client stored), it ends no line
-    // early and starts none the next run would act on. Without the line's end.
+    // early and starts none the next run would act on. A NUL is written as its number ("<00>") too: a line
+    // holding one is torn (IsCutShort). Without the line's end.
     static QByteArray LineBytes(QStringView text);
 
     // The mark of the log at path.
@@ -95,7 +97,11 @@ public:
     // the part written says (a record stored, a copy named), it is no line of the run's account.
     static const QString& CutShortEnd();
     // Whether a line of a log as the file holds it (its GBK bytes, without the line end) is one a run was
-    // cut off in the middle of: every reader of a kept log asks this of a line before it reads it.
+    // cut off in the middle of: ended as cut short by a later run after a kill, or torn by a power cut,
+    // which leaves zeros where bytes written last had not reached the disk (a line holding a NUL, which
+    // no run writes: LineBytes gives none). Such a line is dropped whole, never read for the part that
+    // looks whole, and the lines after it are read on. Every reader of a kept log asks this of a line
+    // before it reads it.
     static bool IsCutShort(QByteArrayView line);
     // The log at path, left by a run that did not finish, has been taken over whole by later runs: its
     // mark goes, its text stays as it is. False when another program holds the log, or the mark could not
@@ -105,6 +111,7 @@ public:
 private:
     std::unique_ptr<SharedFileLock> m_lock;
     QFile m_file;
+    QString m_fault; // the system's words for the last write or sync that failed
     QString m_path;
     QString m_keptEarlier;
     QString m_runId;

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace {
 
 std::function<void(const WholeFileStep&)>& watcher()
@@ -184,6 +186,29 @@ bool WholeFileWriter::commit(QString* why)
     return true;
 }
 
+QString WholeFileWriter::release(QString* why)
+{
+    const auto fail = [this, why](int error) {
+        discard();
+        if (why)
+            *why = systemReason(error);
+        return QString();
+    };
+    if (m_fd < 0)
+        return fail(m_failure != 0 ? m_failure : EBADF);
+    if (m_failure != 0)
+        return fail(m_failure);
+    if (::fsync(m_fd) != 0)
+        return fail(errno);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        return fail(errno);
+    const QString temporaryName = QFile::decodeName(std::exchange(m_temporary, QByteArray()));
+    step(WholeFileStep::Sync, temporaryName);
+    return temporaryName;
+}
+
 void WholeFileWriter::discard()
 {
     if (m_fd >= 0)
@@ -194,6 +219,17 @@ void WholeFileWriter::discard()
         step(WholeFileStep::Remove, QFile::decodeName(m_temporary));
     }
     m_temporary.clear();
+}
+
+bool PutReleasedFileInPlace(const QString& released, const QString& target, QString* why)
+{
+    if (::rename(QFile::encodeName(released).constData(), QFile::encodeName(target).constData()) != 0) {
+        if (why)
+            *why = systemReason(errno);
+        return false;
+    }
+    step(WholeFileStep::Rename, released, target);
+    return true;
 }
 
 bool SyncFolder(const QString& folder)

@@ -58,6 +58,10 @@ public:
     // Syncs the bytes, puts the file in place of the target and syncs the folder. False, with the reason
     // in *why, when a write failed before or this could not be done: the target is then as it was.
     bool commit(QString* why = nullptr);
+    // Syncs the bytes and closes the file without putting it in place: the caller takes the file beside
+    // the target (its name returned) and puts it in place, or removes it, itself; the writer forgets it.
+    // Empty, with the reason in *why, when a write failed before or the sync failed: nothing is left.
+    QString release(QString* why = nullptr);
     // Removes what was written; the target stays as it was.
     void discard();
 
@@ -90,6 +94,11 @@ void WatchWholeFileSteps(std::function<void(const WholeFileStep&)> watch);
 // A step another writer of the program's files took (a job's log: its lines, their syncs, its mark
 // removed), handed to the same watch.
 void ReportFileStep(WholeFileStep::Kind kind, const QString& path, QByteArrayView bytes = {});
+
+// Puts a file released by a WholeFileWriter (release) in place of its target, by a rename. The folder is
+// not synced: a caller putting several in place syncs it once. False, with the reason in *why, when the
+// rename failed (the released file then stays where it was).
+bool PutReleasedFileInPlace(const QString& released, const QString& target, QString* why = nullptr);
 
 // Syncs the folder's names: without it a rename or a removal may be gone after a power cut, and the name
 // then stands for the old file or for none. False when the folder could not be synced.

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The numbered files of a split export ("<chosen>.000", ".001" ...) take the place of an earlier run's set
+// together: after a power cut at any moment the folder holds the earlier set whole or the new one whole
+// (or, mid-swap, part of the new set and nothing of the earlier one), never files of both runs side by side.
+//
+// Each file is written beside its name and sealed (synced, closed: a run of thousands of files keeps none
+// open) as soon as its records are all given. Once the last is sealed, a list of the swap (the earlier
+// files to remove, the sealed files to put in place) is written whole beside the chosen file
+// ("<chosen>.unfinished-set"); then the earlier files go, the folder is synced, the new ones are put in
+// place, the folder synced again and the list removed. A run cut off after the list was on the disk is
+// finished by the next export to the same name (FinishCutSplitSwap), before it writes anything; one cut off
+// before leaves the earlier set as it was, and its sealed files are taken away then.
+class SplitExportFiles
+{
+public:
+    SplitExportFiles() = default;
+    ~SplitExportFiles(); // removes the sealed files not put in place
+    SplitExportFiles(const SplitExportFiles&) = delete;
+    SplitExportFiles& operator=(const SplitExportFiles&) = delete;
+
+    // A sealed file (SubfieldExportFile::released) waiting for the swap, the name it was written for and
+    // the records it holds.
+    void add(const QString& released, const QString& name, int records);
+    // The records of sealed files that were removed, or could not be put in place.
+    int lostRecords() const { return m_lost; }
+    // The swap over the earlier files (each removed, but for a link of the operator's at a name of the set,
+    // which leads the new file where it leads). Empty when all went well, else why, to be shown: the list
+    // could not be written (nothing changed, the sealed files are removed), an earlier file could not be
+    // removed (it stays beside the new set) or a file could not be put in place.
+    QString putInPlace(const QString& chosenFile, const QStringList& earlier);
+    // Removes the sealed files: the earlier set stays as it was.
+    void drop();
+
+private:
+    struct Sealed
+    {
+        QString released;
+        QString name;
+        int records = 0;
+    };
+    std::vector<Sealed> m_sealed;
+    int m_lost = 0;
+};
+
+// The list of a split swap beside the chosen file.
+QString SplitSwapListName(const QString& chosenFile);
+// What a run cut off left beside the chosen file: a swap whose list is on the disk is finished; the sealed
+// files of a run cut off before its swap began are removed. Empty, or why the swap could not be finished.
+QString FinishCutSplitSwap(const QString& chosenFile);
