@@ -145,38 +145,14 @@ bool WholeFileWriter::write(QByteArrayView bytes, QString* why)
 
 bool WholeFileWriter::commit(QString* why)
 {
-    const auto fail = [this, why](int error) {
-        discard();
-        if (why)
-            *why = systemReason(error);
+    const QString released = release(why);
+    if (released.isEmpty())
         return false;
-    };
-    if (m_fd < 0)
-        return fail(m_failure != 0 ? m_failure : EBADF);
-    if (m_failure != 0)
-        return fail(m_failure);
-    if (::fsync(m_fd) != 0)
-        return fail(errno);
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(m_temporary.constData());
-        step(WholeFileStep::Remove, QFile::decodeName(m_temporary));
-        m_temporary.clear();
-        return fail(error);
+    if (!PutReleasedFileInPlace(released, m_target, why)) {
+        ::unlink(QFile::encodeName(released).constData());
+        step(WholeFileStep::Remove, released);
+        return false;
     }
-    const QString temporaryName = QFile::decodeName(m_temporary);
-    step(WholeFileStep::Sync, temporaryName);
-    if (::rename(m_temporary.constData(), QFile::encodeName(m_target).constData()) != 0) {
-        const int error = errno;
-        ::unlink(m_temporary.constData());
-        step(WholeFileStep::Remove, temporaryName);
-        m_temporary.clear();
-        return fail(error);
-    }
-    m_temporary.clear();
-    step(WholeFileStep::Rename, temporaryName, m_target);
     const QString folder = QFileInfo(m_target).absolutePath();
     if (!SyncFolder(folder)) {
         if (why)
