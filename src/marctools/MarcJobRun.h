@@ -94,6 +94,10 @@ public:
     // What work returns for a row that was no longer in the selection at its turn (deleted, or done by
     // another workstation meanwhile): neither done nor failed, counted among the rows that left.
     static constexpr short kLeftSelection = kRowLeftSelection;
+    // While held, a record's end processes no window events: a job that keeps a transaction open across
+    // records (a batch, RecordBatches.h) lets nothing else of the program run inside it, and sees a stop
+    // asked for once the batch is committed.
+    void holdEvents(bool held) { m_eventsHeld = held; }
     // How the end of a stopped run names what the job does ("导出"); "处理" by default.
     void setWords(const JobWords& words) { m_words = words; }
     // Records counted done whose output was lost afterwards (their lines in a write that failed): they
@@ -196,6 +200,7 @@ private:
     int m_left = 0; // rows that left the selection before their turn
     int m_counted = 0; // the rows the selection counted at the start
     bool m_sayLeft = true;
+    bool m_eventsHeld = false;
     int m_lostDone = 0; // records counted done and lost afterwards
     int m_unsureDone = 0; // records counted done that a failed wait for the disk left unsure
     bool m_syncsHeld = false; // the records' commits are synced together (Connection::holdCommitSyncs)

@@ -1,4 +1,6 @@
 #include "platform/db/SqliteConnection.h"
+
+#include "platform/db/LockWaitNotice.h"
 #include "platform/db/SqliteCheckpoints.h"
 #include "platform/db/SqliteFiles.h"
 #include "platform/db/SqliteLocks.h"
@@ -291,6 +293,8 @@ int waitForLock(void* timeoutMs, int count)
     }
     lockWaits.fetch_add(1, std::memory_order_relaxed);
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    if (prior < kLockWaitNoticeMs && prior + delay >= kLockWaitNoticeMs)
+        NoticeLockWait();
     return 1;
 }
 
