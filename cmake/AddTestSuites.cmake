@@ -27,8 +27,15 @@ macro(register_suite)
             string(APPEND script " ENVIRONMENT [==[${ENVIRONMENT}]==]")
         endif()
         # Without the times of an earlier run, ctest starts the costliest first: the suites with the
-        # most cases, so that no long suite is left to run alone at the end.
-        string(APPEND script " COST ${suite_cases}")
+        # most cases, so that no long suite is left to run alone at the end. The randomised workload has
+        # few cases that each run for minutes: it is started among the first.
+        # (Looked for without MATCHES, which would clear the caller's CMAKE_MATCH_1: the next suite's name.)
+        set(suite_cost ${suite_cases})
+        string(FIND "${suite}" "RandomWorkload" workload_at)
+        if(NOT workload_at EQUAL -1)
+            set(suite_cost 1000)
+        endif()
+        string(APPEND script " COST ${suite_cost}")
         if(suite_reads_shared_data)
             string(APPEND script " LABELS shared-data")
         endif()

@@ -64,6 +64,18 @@ void addTabMenus(QHash<QString, QList<MenuEntry>>& bars)
     }
 }
 
+// The menu 系统维护工具: a popup for each tool group, its tools in the tool table's order.
+void addToolMenus(QHash<QString, QList<MenuEntry>>& bars)
+{
+    QList<MenuEntry>& groups = bars[QStringLiteral("mnuSysTools")];
+    for (const ToolGroup& group : ToolGroups()) {
+        groups.append({ group.menuKey, group.caption });
+        QList<MenuEntry>& tools = bars[group.menuKey];
+        for (const ToolLauncher& tool : ToolsOfGroup(group.group))
+            tools.append({ ToolMenuKey(tool), ToolMenuCaption(tool) });
+    }
+}
+
 // A separator in a group menu's commands after its modules; groupMenu() numbers it.
 MenuEntry groupSeparator()
 {
@@ -77,18 +89,6 @@ QHash<QString, QList<MenuEntry>> makeMenuBars()
             { cmd("mnuSystem", "系统参数代码(&S)"), cmd("mnuCirculate", "流通参数代码(&C)"),
                 cmd("mnuSysTools", "系统维护工具(&M)"), cmd("mnuTool", "工具(&T)"), cmd("mnuView", "窗口(&W)"),
                 cmd("mnuHelp", "帮助(&H)"), cmd("mnuOstrel", "访问Varnel(&L)") } },
-        { QStringLiteral("mnuSysTools"),
-            { cmd("mnuToolMarc", "MARC工具"), cmd("mnuToolVindicate", "系统工具"), cmd("mnuToolOther", "维护工具") } },
-        { QStringLiteral("mnuToolMarc"),
-            { cmd("L31", "MARC索引重组"), cmd("L32", "MARC字段转换"), cmd("L33", "MARC字段增删"),
-                cmd("L34", "MARC子字段导出"), cmd("L35", "MARC导出程序"), cmd("L36", "MARC文件字段导出"),
-                cmd("L37", "MARC导入程序"), cmd("L38", "三种MARC标准导入程序") } },
-        { QStringLiteral("mnuToolVindicate"),
-            { cmd("V31", "分类种次号管理"), cmd("V32", "流通数据初始化"), cmd("V33", "流通类型重整"),
-                cmd("V34", "种次号最大号自动生成") } },
-        { QStringLiteral("mnuToolOther"),
-            { cmd("T31", "密码管理"), cmd("T32", "用户状态"), cmd("T33", "物理表优化"), cmd("T34", "系统维护小工具"),
-                cmd("T35", "监测基本代码完整性"), cmd("T36", "数据库解锁工具") } },
         { QStringLiteral("mnuTool"),
             { cmd("mnuFindText", "查找表格文本"), separator("mnuToolSeparator1"), cmd("mnuToolTheme", "界面主题(&T)"),
                 cmd("mnuToolAddins", "插件管理(&E)"), separator("mnuToolSeparator2"),
@@ -109,6 +109,7 @@ QHash<QString, QList<MenuEntry>> makeMenuBars()
         { QStringLiteral("mnuOstrel"), { cmd("mnuOstrelWeb", "Varnel主页"), cmd("mnuOstrelBBS", "Varnel论坛") } },
     };
     addTabMenus(bars);
+    addToolMenus(bars);
     return bars;
 }
 

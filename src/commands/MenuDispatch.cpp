@@ -23,11 +23,9 @@ const QString kForumPath = QStringLiteral("/club/index.php");
 const QHash<QString, MainCommand>& moduleCommands()
 {
     static const QHash<QString, MainCommand> commands = [] {
-        QHash<QString, MainCommand> keyed = {
-            { QStringLiteral("mnuToolMarc"), MainCommand::toolGroup(1) },
-            { QStringLiteral("mnuToolVindicate"), MainCommand::toolGroup(2) },
-            { QStringLiteral("mnuToolOther"), MainCommand::toolGroup(3) },
-        };
+        QHash<QString, MainCommand> keyed;
+        for (const ToolGroup& group : ToolGroups())
+            keyed.insert(group.menuKey, MainCommand::toolGroup(group.group));
         for (const ModuleOpener& module : ModuleOpeners()) {
             keyed.insert(ModuleMenuKey(module), MainCommand::module(module.moduleKey));
             for (int tab = 0; tab < module.tabCaptions.size(); ++tab)
@@ -38,32 +36,10 @@ const QHash<QString, MainCommand>& moduleCommands()
     return commands;
 }
 
-// Tool keys are a prefix and a position from 1 ("L32": the second tool of the MARC tools).
-struct ToolKeys
-{
-    const char* prefix;
-    int group;
-};
-const ToolKeys kToolKeys[] = { { "L3", 1 }, { "V3", 2 }, { "T3", 3 } };
-
-// The position a key names after the prefix: one digit from 1 to count; 0 when it names none.
-int positionAfter(const QString& key, const char* prefix, int count)
-{
-    const QString start = QString::fromLatin1(prefix);
-    if (key.size() != start.size() + 1 || !key.startsWith(start))
-        return 0;
-    const int position = key.back().digitValue();
-    return position >= 1 && position <= count ? position : 0;
-}
-
 MainCommand toolCommand(const QString& key)
 {
-    for (const ToolKeys& tools : kToolKeys) {
-        const QList<ToolLauncher> group = ToolsOfGroup(tools.group);
-        if (const int position = positionAfter(key, tools.prefix, int(group.size())))
-            return MainCommand::tool(group[position - 1].toolKey);
-    }
-    return {};
+    const ToolLauncher* tool = ToolOfMenuKey(key);
+    return tool ? MainCommand::tool(tool->toolKey) : MainCommand {};
 }
 
 void openPage(const QString& menuKey)

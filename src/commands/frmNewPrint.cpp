@@ -12,10 +12,12 @@
 #include "platform/widgets/ProgramIcons.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QProgressDialog>
@@ -257,7 +259,12 @@ void frmNewPrint::showOrPrint()
     if (m_iDrtPrint == 0) {
         RenderPreview();
         setWindowState(windowState() | Qt::WindowMaximized);
+        // The window the preview came from takes the keys again when it closes: without a window manager
+        // that hands activation back, the list's next Ctrl+P would go nowhere.
+        QPointer<QWidget> from = QApplication::activeWindow();
         exec();
+        if (from && from->isVisible())
+            from->activateWindow();
     } else if (m_printer.isValid()) {
         printOnPrinter();
     }

@@ -14,6 +14,7 @@
 #include "platform/widgets/ButtonKeys.h"
 #include "platform/widgets/LibText.h"
 #include "platform/widgets/PlainNumberValidator.h"
+#include "platform/widgets/ScrollingBody.h"
 
 #include <QCheckBox>
 #include <QFont>
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -112,7 +114,9 @@ frmRuleEditNew::frmRuleEditNew(short dealType, const QString& ruleNo, frmRuleEdi
 {
     setObjectName(QStringLiteral("frmRuleEditNew"));
     setWindowTitle(kCaption);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Resizable: on a small screen its fields scroll, and a larger window shows more of them.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
     setModal(true);
     createControls();
     Form_Load();
@@ -244,6 +248,21 @@ void frmRuleEditNew::createControls()
     helpLayout->addWidget(lblHelp[2], 1);
     fraHelp->setMinimumWidth(180);
 
+    // Six frames of fields beside the help are taller than a small screen at a large font: they scroll
+    // there, and 确认 and 取消 stay in view under them.
+    auto* fields = new QWidget;
+    fields->setObjectName(QStringLiteral("picFields"));
+    auto* body = new QHBoxLayout;
+    body->addLayout(frames, 1);
+    body->addWidget(fraHelp);
+    auto* fieldsLayout = new QVBoxLayout(fields);
+    fieldsLayout->setContentsMargins(0, 0, 0, 0);
+    fieldsLayout->addLayout(top);
+    fieldsLayout->addLayout(body, 1);
+    // In the dialog before the buttons, so that Tab reaches 确认 and 取消 after the fields.
+    QScrollArea* scrolled = ScrollWhenTooLarge(fields);
+    scrolled->setParent(this);
+
     const OkCancelButtons okCancel = MakeOkCancelButtons(this, QStringLiteral("cmdOk"));
     cmdOk = okCancel.ok;
     cmdCancel = okCancel.cancel;
@@ -252,12 +271,8 @@ void frmRuleEditNew::createControls()
     PressOnEnterWithoutDefault(cmdCancel);
     connect(cmdOk, &QPushButton::clicked, this, &frmRuleEditNew::cmdOk_Click);
 
-    auto* body = new QHBoxLayout;
-    body->addLayout(frames, 1);
-    body->addWidget(fraHelp);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(body, 1);
+    layout->addWidget(scrolled, 1);
     layout->addLayout(okCancel.row);
 
     // The tab order of the visible controls.

@@ -99,7 +99,7 @@ int keyWidth(const QString& table, const QString& column)
     return widths.value(0);
 }
 
-// A log of job 4, written line by line straight to its file: a line the device does not take is known
+// A log of the property-number job, written line by line straight to its file: a line the device does not take is known
 // at once, while the copy it names is in hand. A JobLog: its lock is held while it is open (the job on
 // another workstation working in the same folder is refused the log rather than cut this one short), and
 // the log of a run that did not end is kept beside by the next run, never written over.
@@ -248,12 +248,16 @@ QStringList KeyHolders(KeyKind kind)
     return tables;
 }
 
-const QStringList& RepairJobCaptions()
+const QList<RepairJobEntry>& RepairJobList()
 {
-    static const QStringList captions { QStringLiteral("读者证件号转大写"),
-        QStringLiteral("根据索书号更新MARC的905和090"), QStringLiteral("根据借阅库状态更新流通复本状态"),
-        QStringLiteral("根据超期欠款库内容更新读者欠款标志值"), QStringLiteral("财产号转大写") };
-    return captions;
+    static const QList<RepairJobEntry> jobs {
+        { RepairJob::UpperCaseReaderIds, QStringLiteral("读者证件号转大写") },
+        { RepairJob::RebuildCallNoFields, QStringLiteral("根据索书号更新MARC的905和090") },
+        { RepairJob::SyncItemLendFlags, QStringLiteral("根据借阅库状态更新流通复本状态") },
+        { RepairJob::SyncReaderDebtFlags, QStringLiteral("根据超期欠款库内容更新读者欠款标志值") },
+        { RepairJob::UpperCasePropNos, QStringLiteral("财产号转大写") },
+    };
+    return jobs;
 }
 
 short UpperCaseReaderIds(const JobRows& rows)
@@ -347,7 +351,7 @@ short lockedCallNumbers(const QString& recno, QStringList* callNos)
     return 0;
 }
 
-// Job 1's work on one record, read and saved under the record's lock.
+// The call-number field job's work on one record, read and saved under the record's lock.
 short writeCallNoField(const QString& recno, bool* selectionFailed)
 {
     QStringList callNos;
@@ -418,7 +422,7 @@ short refuseRow(const QString& source, const QString& reason)
     return -1;
 }
 
-// Job 2 on one loan, its copy addressed as the loan stores it. The loan is locked first: a return
+// The lend-flag job on one loan, its copy addressed as the loan stores it. The loan is locked first: a return
 // another workstation makes meanwhile waits for this commit, and a loan returned before leaves the
 // copy's flag alone.
 short markLent(const QString& propNo)
@@ -463,11 +467,14 @@ short openFineSum(const QString& certId, int decimals, QString* sum, bool* tooLo
     return 0;
 }
 
-// Job 3 on one reader, addressed as the fines store the id: the reader and the open fines are locked
+// The debt-flag job on one reader, addressed as the fines store the id: the reader and the open fines are locked
 // and the sum is taken from them as stored now. A sum past the debt column's limits is refused, alike
 // on both databases (one would refuse the write in its own words, the other store it), naming the
-// reader and the sum. Fines settled meanwhile leave the reader as a reader without open fines is left.
-short sumDebts(const QString& certId, const NumberColumn& debt)
+// reader and the sum. A reader the page found stored and who is gone now (deleted, or moved to another
+// id by another workstation), and one whose fines were all settled meanwhile, have left the selection:
+// nothing is written, and neither is a failure. Fines whose reader was already missing when the page was
+// read (readerWhenRead false) name no reader at all, which is refused with its reason.
+short sumDebts(const QString& certId, bool readerWhenRead, const NumberColumn& debt)
 {
     const QString source = QStringLiteral("SyncReaderDebtFlags");
     const QString reader = QStringLiteral("cert_id=") + QuoteSqlText(certId);
@@ -475,11 +482,12 @@ short sumDebts(const QString& certId, const NumberColumn& debt)
     if (readers < 0)
         return -1;
     if (readers == 0)
-        return refuseRow(source, QStringLiteral("读者“%1”已不存在，欠款标志没有改动").arg(certId));
+        return readerWhenRead ? kRowLeftSelection
+                              : refuseRow(source, QStringLiteral("读者“%1”已不存在，欠款标志没有改动").arg(certId));
     const int open
         = LockRowsForCheck(QStringLiteral("exceed_fine_lst"), reader + QStringLiteral(" AND debt_deal_flag='0'"));
     if (open <= 0)
-        return open < 0 ? -1 : 1;
+        return open < 0 ? short(-1) : kRowLeftSelection;
     QString sum;
     bool tooLong = false;
     if (openFineSum(certId, debt.decimals >= 0 ? debt.decimals : 2, &sum, &tooLong) < 0)
@@ -548,15 +556,20 @@ short SyncReaderDebtFlags(const JobRows& rows)
     if (total < 0)
         return -1;
     rows.start(total);
+    // Each page says of its readers whether they were stored when it was read: one gone by its turn has
+    // left the selection, one missing already was never a reader the job could work on.
     const short read = rows.walk(
         [&](const ResultShape* previous) {
             return KeyPageSql({ QStringLiteral("exceed_fine_lst"), QStringLiteral("cert_id"), open }, previous,
-                QStringLiteral(", count(*)"));
+                QStringLiteral(", count(*), (SELECT count(*) FROM reader WHERE reader.cert_id = "
+                               "exceed_fine_lst.cert_id)"));
         },
         [&](const ResultShape& page, int i) {
             const QString certId = page.text(0, i); // as stored, trailing blanks and all
+            const bool readerWhenRead = page.number(2, i) > 0;
             return rows.run(certId, [&] {
-                return changeRow(QStringLiteral("SyncReaderDebtFlags"), [&] { return sumDebts(certId, debt); });
+                return changeRow(
+                    QStringLiteral("SyncReaderDebtFlags"), [&] { return sumDebts(certId, readerWhenRead, debt); });
             });
         });
     if (read < 0) {
@@ -635,9 +648,9 @@ short moveCopy(const QString& oldNo, const QString& newNo)
 
 } // namespace
 
-PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
+RepairJobOutcome UpperCasePropNos(const JobRows& rows, const QString& folder)
 {
-    PropNoConversion outcome;
+    RepairJobOutcome outcome;
     if (const QString refusal = RunMarkRightsRefusal(); !refusal.isEmpty()) {
         RaiseMarcError(kJobName, refusal);
         ShowDbError();
@@ -840,7 +853,7 @@ PropNoConversion UpperCasePropNos(const JobRows& rows, const QString& folder)
     return outcome;
 }
 
-QString PropNoSummary(const PropNoConversion& outcome)
+QString PropNoSummary(const RepairJobOutcome& outcome)
 {
     const QString counts = QStringLiteral("转换成功") + QString::number(outcome.succeeded) + QStringLiteral("条,")
         + QStringLiteral("转换失败") + QString::number(outcome.failed) + QStringLiteral("条。")
@@ -853,26 +866,24 @@ QString PropNoSummary(const PropNoConversion& outcome)
     return outcome.logFault.isEmpty() ? counts : counts + u'\n' + outcome.logFault;
 }
 
-PropNoConversion RunRepairJob(int job, const JobRows& rows, const QString& logFolder)
+RepairJobOutcome RunRepairJob(RepairJob job, const JobRows& rows, const QString& logFolder)
 {
-    PropNoConversion outcome;
+    RepairJobOutcome outcome;
     switch (job) {
-    case 0:
+    case RepairJob::UpperCaseReaderIds:
         outcome.status = UpperCaseReaderIds(rows);
         break;
-    case 1:
+    case RepairJob::RebuildCallNoFields:
         outcome.status = RebuildCallNoFields(rows);
         break;
-    case 2:
+    case RepairJob::SyncItemLendFlags:
         outcome.status = SyncItemLendFlags(rows);
         break;
-    case 3:
+    case RepairJob::SyncReaderDebtFlags:
         outcome.status = SyncReaderDebtFlags(rows);
         break;
-    case 4:
+    case RepairJob::UpperCasePropNos:
         outcome = UpperCasePropNos(rows, logFolder);
-        break;
-    default:
         break;
     }
     return outcome;

@@ -21,7 +21,8 @@ frmSomeTool::frmSomeTool(QWidget* parent)
 {
     cboSelect->setObjectName(QStringLiteral("cboSelect"));
     cboSelect->setEditable(false);
-    cboSelect->addItems(RepairJobCaptions());
+    for (const RepairJobEntry& entry : RepairJobList())
+        cboSelect->addItem(entry.caption, int(entry.job));
     auto* content = new QGridLayout;
     content->addWidget(MakeLabel(QStringLiteral("lblSelect"), QStringLiteral("工具类别选择："), this), 0, 0);
     content->addWidget(cboSelect, 0, 1);
@@ -51,35 +52,43 @@ void frmSomeTool::cmdStart_Click()
 {
     if (!cmdStart->isEnabled() || m_run->isRunning())
         return;
-    runJob(cboSelect->currentIndex());
+    runJob(RepairJob(cboSelect->currentData().toInt()));
     // The same job again must be chosen again.
     cmdStart->setEnabled(false);
 }
 
-void frmSomeTool::runJob(int job)
+void frmSomeTool::choose(RepairJob job)
+{
+    cboSelect->setCurrentIndex(cboSelect->findData(int(job)));
+}
+
+void frmSomeTool::runJob(RepairJob job)
 {
     m_run->begin();
     const JobRows rows = CountedJobRows(m_run, lblNum);
 
-    const PropNoConversion conversion = RunRepairJob(job, rows, GetSysInfo(13).toString());
-    const short status = conversion.status;
+    const RepairJobOutcome outcome = RunRepairJob(job, rows, GetSysInfo(13).toString());
+    const short status = outcome.status;
     if (status < 0 && m_run->total() == 0) {
         m_run->abandon(); // the selection failed, reported
         return;
     }
     // A log the property-number job could not write stops it: the end says so, with why.
-    if (!conversion.logFault.isEmpty())
-        m_run->stop(conversion.logFault);
+    if (!outcome.logFault.isEmpty())
+        m_run->stop(outcome.logFault);
     // The MARC job and the reader-id job say how many they could not do (their failures are in the
     // log); the property-number job says it in its summary, the flag jobs keep theirs in the log. A job
     // that stopped says that instead, with the rows done, failed and never tried.
     const bool stopped = m_run->stopped() || m_run->done() < m_run->total();
     // The property-number job's summary says how many copies left its selection; the others' run says it.
-    m_run->setSaysLeft(job != 4);
-    m_run->finish(QString(), job == 0 || job == 1 ? QStringLiteral("EBM010") : QString());
-    PropNoConversion ended = conversion;
+    const bool propNos = job == RepairJob::UpperCasePropNos;
+    m_run->setSaysLeft(!propNos);
+    m_run->finish(QString(),
+        job == RepairJob::UpperCaseReaderIds || job == RepairJob::RebuildCallNoFields ? QStringLiteral("EBM010")
+                                                                                      : QString());
+    RepairJobOutcome ended = outcome;
     ended.left = m_run->leftSelection();
-    if (job == 4 && !stopped)
+    if (propNos && !stopped)
         MsgBox(PropNoSummary(ended), PromptButtons::Ok,
-            conversion.logFault.isEmpty() ? PromptIcon::Information : PromptIcon::Error, ApplicationTitle());
+            outcome.logFault.isEmpty() ? PromptIcon::Information : PromptIcon::Error, ApplicationTitle());
 }

@@ -3,6 +3,7 @@
 #include "maintenance/ToolDialog.h"
 
 class MarcJobRun;
+enum class RepairJob;
 class QComboBox;
 class QLabel;
 
@@ -18,6 +19,8 @@ public:
 
     void cboSelect_Click();
     void cmdStart_Click();
+    // Chooses the job in the list, as the operator's pick would.
+    void choose(RepairJob job);
 
     QComboBox* cboSelect;
     QLabel* lblNum;
@@ -27,7 +30,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void runJob(int job);
+    void runJob(RepairJob job);
 
     MarcJobRun* m_run;
 };

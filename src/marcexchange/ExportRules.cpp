@@ -225,7 +225,7 @@ QString ExportSummary(const ExportSummaryInput& in)
 ExportSummaryInput SummaryInputOf(const ExchangeParams& p)
 {
     ExportSummaryInput in;
-    in.internalFormat = p.ExportType == 0;
+    in.internalFormat = p.ExportType == ExportKind::InternalMarc;
     in.withHoldings = p.WithHoldings != 0;
     in.routeShown = p.RouteChosen != 0;
     in.routeName = p.RouteName;

@@ -10,7 +10,7 @@ WizardStep* exportStepBeside(const WizardStep* step, int direction)
     if (!step || !step->navigation())
         return nullptr;
     const QList<WizardStep*> steps = step->navigation()->steps();
-    const QList<int> order = ExportStepOrder(MarcExchangeParam.ExportType == 0);
+    const QList<int> order = ExportStepOrder(MarcExchangeParam.ExportType == ExportKind::InternalMarc);
     const qsizetype here = order.indexOf(int(steps.indexOf(step)) + 1);
     const qsizetype there = here + direction;
     return here >= 0 && there >= 0 && there < order.size() ? steps.value(order[there] - 1) : nullptr;

@@ -38,7 +38,7 @@ ExportWriterFactory SetExportWriterFactory(ExportWriterFactory f)
     return std::exchange(factory(), std::move(f));
 }
 
-std::unique_ptr<MarcExportWriter> CreateExportWriter(qint16 exportType)
+std::unique_ptr<MarcExportWriter> CreateExportWriter(ExportKind kind)
 {
-    return factory() ? factory()(exportType) : nullptr;
+    return factory() ? factory()(kind) : nullptr;
 }

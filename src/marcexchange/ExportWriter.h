@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/JobPages.h"
+#include "marcexchange/MarcExchangeParam.h"
 
 #include <QString>
 
@@ -37,7 +38,8 @@ public:
     // default nothing is done with them.
     virtual void setRecordList(const ResultShape& page);
     // Loads, completes and writes one record: 0 written, 1 nothing to write, -1 failed (its reasons
-    // reported through ReportMarcError; the run logs it, counts it and goes on), kStopRun.
+    // reported through ReportMarcError; the run logs it, counts it and goes on), kRowLeftSelection for a
+    // record deleted since its page was read (nothing written, no failure), kStopRun.
     virtual short writeRecord(const QString& recno) = 0;
     // Closes the files; a file that holds no record is removed. A write that fails here sets stopReason.
     virtual void closeFiles() = 0;
@@ -65,9 +67,9 @@ private:
 // filled when a page could not be read.
 short ForEachExportRecord(MarcExportWriter& writer, const std::function<bool(const QString& recno)>& visit);
 
-// Makes the writer of an export type (0 internal, 1 standard); nullptr when there is none, and the
-// Export click then writes nothing.
-using ExportWriterFactory = std::function<std::unique_ptr<MarcExportWriter>(qint16 exportType)>;
+// Makes the writer of an export kind; nullptr when there is none, and the Export click then writes
+// nothing.
+using ExportWriterFactory = std::function<std::unique_ptr<MarcExportWriter>(ExportKind kind)>;
 // Installs the factory the Export click uses; returns the one installed before.
 ExportWriterFactory SetExportWriterFactory(ExportWriterFactory factory);
-std::unique_ptr<MarcExportWriter> CreateExportWriter(qint16 exportType);
+std::unique_ptr<MarcExportWriter> CreateExportWriter(ExportKind kind);

@@ -14,6 +14,7 @@
 #include "marcexchange/HoldingsFields.h"
 #include "marcexchange/ImportLoader.h"
 #include "marcexchange/MarcExchangeParam.h"
+#include "marctools/MarcBatchWork.h"
 #include "marctools/SubfieldExport.h"
 #include "platform/files/UnfinishedWrites.h"
 #include "platform/files/WholeFiles.h"
@@ -32,17 +33,18 @@ namespace {
 const QString kFailedWrite = QStringLiteral("输出文件写入失败：");
 const QString kFailedOpen = QStringLiteral("E不能建立输出文件：\n");
 
-// A record that did not load (gone since the list was read, or a stored text that cannot be parsed)
-// comes back without fields; it is not written, since its line would hold no record at all.
-bool loadedOrReported(const MarcRecord& record, const QString& recno, const QString& source)
+// A record that did not load comes back without fields; it is not written, since its line would hold no
+// record at all. A record of a selection of the catalogue's records (fromCatalogue) that is gone now was
+// deleted since its page was read: it has left the selection (kRowLeftSelection: no failure, and the file
+// is none the worse). A stored text that cannot be parsed, a failed read (a lost connection among others),
+// or a number a handover batch names and the catalogue never held fails the record with why. 0 when it
+// loaded.
+short loadedOrReported(const MarcRecord& record, const QString& recno, const QString& source, bool fromCatalogue)
 {
     if (record.count > 0)
-        return true;
-    // A failed read says why (a lost connection among others); the record is failed with it.
-    if (gErrKind == ErrKind::None)
-        RaiseMarcError(source, QStringLiteral("记录%1不存在或不能读取，没有输出。").arg(recno));
-    ReportMarcError();
-    return false;
+        return 0;
+    const QString why = QStringLiteral("记录%1不存在或不能读取，没有输出。").arg(recno);
+    return fromCatalogue ? GoneOrFailRecord(recno, source, why) : FailRecord(source, why);
 }
 
 void discardFields(MarcRecord& record)
@@ -390,8 +392,10 @@ short ExportInternalMarc::writeRecord(const QString& recno)
 {
     const ExchangeParams& p = MarcExchangeParam;
     MarcRecord record = m_records.load(recno);
-    if (!loadedOrReported(record, recno, QStringLiteral("ExportInternalMarc")))
-        return -1;
+    if (const short loaded
+        = loadedOrReported(record, recno, QStringLiteral("ExportInternalMarc"), MarcExchangeParam.MoveBatch.isEmpty());
+        loaded != 0)
+        return loaded;
     discardFields(record);
     if (!withoutOwnCopyFieldsOrReported(record, recno))
         return -1;
@@ -505,8 +509,8 @@ short ExportStandardMarc::writeRecord(const QString& recno)
     ++m_index;
 
     MarcRecord record = m_records.load(recno);
-    if (!loadedOrReported(record, recno, QStringLiteral("ExportStandardMarc")))
-        return -1;
+    if (const short loaded = loadedOrReported(record, recno, QStringLiteral("ExportStandardMarc"), true); loaded != 0)
+        return loaded;
     discardFields(record);
     HoldingsRows copyStatus;
     if (!m_copyStatus.read(recno, copyStatus))
@@ -546,11 +550,13 @@ void ExportStandardMarc::closeFiles()
         m_lost += m_file->lostRecords();
 }
 
-std::unique_ptr<MarcExportWriter> MakeExportWriter(qint16 exportType)
+std::unique_ptr<MarcExportWriter> MakeExportWriter(ExportKind kind)
 {
-    if (exportType == 0)
+    switch (kind) {
+    case ExportKind::InternalMarc:
         return std::make_unique<ExportInternalMarc>();
-    if (exportType == 1)
+    case ExportKind::StandardMarc:
         return std::make_unique<ExportStandardMarc>();
+    }
     return nullptr;
 }

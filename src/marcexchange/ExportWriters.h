@@ -113,4 +113,4 @@ private:
 };
 
 // The writers the Export click runs: 0 internal, 1 standard, nullptr for any other type.
-std::unique_ptr<MarcExportWriter> MakeExportWriter(qint16 exportType);
+std::unique_ptr<MarcExportWriter> MakeExportWriter(ExportKind kind);

@@ -262,6 +262,23 @@ short FindFileRecordElsewhere(const MarcRecord& storedForm, QString* found)
     return 0;
 }
 
+short FreedFileRecordNumber(const MarcRecord& storedForm, QString* number)
+{
+    number->clear();
+    const MarcFamily& family = GetMarcFamily(0);
+    QVector<ResultShape> freed;
+    if (LIB_DB_SelectEach(QStringLiteral("SELECT o.marc_rec_no FROM marc_origin o WHERE o.origin = ? AND "
+                                         "o.marc_rec_no <> ? AND NOT EXISTS (SELECT 1 FROM %1 h WHERE h.%2 = "
+                                         "o.marc_rec_no) ORDER BY o.marc_rec_no")
+                              .arg(family.headerTable, family.recNoColumn),
+            { { FileRecordOrigin(storedForm), storedForm.recno } }, freed)
+        < 0)
+        return -1;
+    if (freed[0].recordCount() > 0)
+        *number = freed[0].text(0, 0);
+    return 0;
+}
+
 namespace {
 
 std::function<void(ClaimStage, const QString&)>& claimProbe()
@@ -386,6 +403,9 @@ short FileRecordNumbers::take(MarcRecord& record, bool* exists, QString* date)
         return failed();
     const QString fileNumber = record.recno;
     *exists = !elsewhere.isEmpty();
+    // Stored before under a number of its own and deleted there since: stored there again, no number taken.
+    if (elsewhere.isEmpty() && FreedFileRecordNumber(form, &elsewhere) < 0)
+        return failed();
     if (RenumberFileRecord(record, elsewhere) < 0)
         return -1;
     m_renumbered.insert(fileNumber, record.recno);

@@ -75,6 +75,12 @@ short HoldsFileRecord(const MarcRecord& storedForm);
 // when none holds it; -1 when a read failed (the error record says why).
 short FindFileRecordElsewhere(const MarcRecord& storedForm, QString* found);
 
+// The number a run before stored the file's record under as a number of its own (its origin's row) that
+// holds no record now: deleted since by a cataloguer or another program, the number taken for it then is
+// the file's record's again, and no new one is taken. Empty when there is none; 0, or -1 when the read
+// failed (the error record says why).
+short FreedFileRecordNumber(const MarcRecord& storedForm, QString* number);
+
 // FindFileRecordElsewhere as the first step of the transaction that stores the file's record under a number
 // of its own: it first takes the lock under which every workstation looks for and stores a record of that
 // content, held to the commit, so that another workstation storing the same record (a wizard on the same
@@ -132,7 +138,8 @@ public:
     bool heldByAnother(const IsoFilePiece& piece, const QString& recno);
     // The number the record is stored under: its own, found stored as the file's record (*exists) or
     // free; when another record holds it, the number the file's record is stored under already
-    // (FindFileRecordElsewhere, *exists) or else one of its own (RenumberFileRecord), which the file's
+    // (FindFileRecordElsewhere, *exists), else the one a run before stored it under and which holds
+    // nothing now (FreedFileRecordNumber), else one of its own (RenumberFileRecord), which the file's
     // later records of the same number take as well. date: the server's date for a new record's header. -1 when
     // that failed (reported).
     short take(MarcRecord& record, bool* exists, QString* date);

@@ -1,7 +1,17 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+// The kinds of file the exchange wizards write and read. Each kind keeps the number it has always had.
+enum class ExportKind : qint16
+{
+    InternalMarc = 0, // the system's own MARC, with the fields that carry the copies to another branch
+    StandardMarc = 1,
+};
+// Every kind there is: a kind missing here is no kind, and the wizards run nothing for it.
+const QList<ExportKind>& ExportKinds();
 
 // What the operator chose on the steps of the export and import wizards. Each step's Next writes its
 // fields; the writers and the import loader read only this. One instance lives from start-up to the
@@ -9,7 +19,7 @@
 // other field keeps the value of the last run that set it. Flags are -1 (true) and 0.
 struct ExchangeParams
 {
-    qint16 ExportType = 0; // 0 internal MARC format, 1 standard MARC
+    ExportKind ExportType = ExportKind::InternalMarc;
     qint16 WithHoldings = 0; // the standard export adds the holdings summary field
     QString MoveBatch; // the handover batch the internal export writes; empty for none
     QString SeekCond; // the condition of the chosen search route

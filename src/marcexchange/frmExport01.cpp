@@ -60,9 +60,9 @@ void frmExport01::optExportType_Click()
 void frmExport01::cmdNext_Click()
 {
     if (internalFormat()) {
-        MarcExchangeParam.ExportType = 0;
+        MarcExchangeParam.ExportType = ExportKind::InternalMarc;
     } else {
-        MarcExchangeParam.ExportType = 1;
+        MarcExchangeParam.ExportType = ExportKind::StandardMarc;
         MarcExchangeParam.WithHoldings = chkItemInfo->isChecked() ? -1 : 0;
     }
     moveTo(NextExportStep(this));

@@ -163,7 +163,7 @@ void frmExport02::chkMoveBatch_Click()
 
 void frmExport02::enterForward()
 {
-    presetForFormat(MarcExchangeParam.ExportType == 0);
+    presetForFormat(MarcExchangeParam.ExportType == ExportKind::InternalMarc);
 }
 
 void frmExport02::presetForFormat(bool internalFormat)

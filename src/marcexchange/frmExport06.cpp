@@ -106,9 +106,10 @@ void frmExport06::cmdFinish_Click()
     cmdBack->setEnabled(false);
     cmdExit->setEnabled(false);
     CancelRequested = 0;
-    const qint16 type = MarcExchangeParam.ExportType;
-    if (type == 0 || type == 1)
-        if (std::unique_ptr<MarcExportWriter> writer = CreateExportWriter(type))
+    // Every kind runs the writer made for it; a value that is no kind runs none.
+    const ExportKind kind = MarcExchangeParam.ExportType;
+    if (ExportKinds().contains(kind))
+        if (std::unique_ptr<MarcExportWriter> writer = CreateExportWriter(kind))
             runExport(*writer);
     cmdBack->setEnabled(true);
     cmdExit->setEnabled(true);

@@ -51,5 +51,5 @@ void frmImport01::optExportType_Click()
 void frmImport01::cmdNext_Click()
 {
     moveTo(WizardStepOf<frmImport02>(this));
-    MarcExchangeParam.ExportType = optExportType[0]->isChecked() ? 0 : 1;
+    MarcExchangeParam.ExportType = optExportType[0]->isChecked() ? ExportKind::InternalMarc : ExportKind::StandardMarc;
 }

@@ -100,8 +100,7 @@ void frmImport04::cmdFinish_Click()
         return;
     m_pages->setCurrentIndex(1);
     cmdFinish->setEnabled(false);
-    const qint16 type = MarcExchangeParam.ExportType;
-    if (type != 0 && type != 1)
+    if (!ExportKinds().contains(MarcExchangeParam.ExportType))
         return;
     m_running = true;
     {

@@ -3,6 +3,7 @@
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
 #include "core/LogFile.h"
+#include "core/StoppedJob.h"
 #include "marc/FieldCursor.h"
 #include "marc/FieldEditing.h"
 #include "marc/IndexParams.h"
@@ -284,6 +285,19 @@ short FailRecord(const QString& source, const QString& why)
         RaiseMarcError(source, why);
     ReportMarcError();
     return -1;
+}
+
+short GoneOrFailRecord(const QString& recno, const QString& source, const QString& why)
+{
+    if (MarcFailurePending())
+        return FailRecord(source, why);
+    QVector<ResultShape> stored;
+    if (LIB_DB_SelectEach(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?")
+                              .arg(GetMarcFamily(0).headerTable, GetMarcFamily(0).recNoColumn),
+            { { recno } }, stored)
+        < 0)
+        return FailRecord(source, why);
+    return stored[0].number(0, 0) == 0 ? kRowLeftSelection : FailRecord(source, why);
 }
 
 bool LoadIndexParamsForTool()

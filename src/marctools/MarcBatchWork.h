@@ -97,6 +97,10 @@ bool MarcFailurePending();
 // Fails the record in hand of a run for why, unless a failure is pending already (it says more, a lost
 // connection among others): -1, reported for the run to collect.
 short FailRecord(const QString& source, const QString& why);
+// A catalogue record of a run's selection that came back without fields: deleted since its page was read,
+// it has left the selection (kRowLeftSelection), nothing reported; still stored (its text unreadable), or
+// not read for a failure, it fails for why (FailRecord).
+short GoneOrFailRecord(const QString& recno, const QString& source, const QString& why);
 
 // Loads the index parameters as the rebuild and field tools open. False when they did not load: the
 // reason is written to the log and the error record cleared; the tool then shows EBM012.

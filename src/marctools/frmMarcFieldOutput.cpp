@@ -115,9 +115,10 @@ void frmMarcFieldOutput::cmdOK_Click()
         m_run->walkRecords([&](const QString& recno, const ResultShape&, int) {
             return m_run->runRecord(recno, [&]() -> short {
                 const MarcRecord record = LoadMarc(recno);
-                // A record that did not load (gone, or the connection lost) is no line of empty values.
+                // A record that did not load is no line of empty values: gone since its page was read, it
+                // has left the selection; unreadable, or the connection lost, it fails.
                 if (record.count == 0)
-                    return FailRecord(QStringLiteral("frmMarcFieldOutput"),
+                    return GoneOrFailRecord(recno, QStringLiteral("frmMarcFieldOutput"),
                         QStringLiteral("记录%1不存在或不能读取，没有导出").arg(recno));
                 if (!file.writeLine(SubfieldRecordLine(recno, record, specs), &why)) {
                     m_run->stop(QStringLiteral("导出文件写入失败：") + why); // every later line would fail alike

@@ -45,6 +45,8 @@ namespace {
 const QString kCaption = QStringLiteral("用户管理");
 constexpr int kDeptLength = 40; // lib_worker.wkr_dept, in GBK bytes
 constexpr int kIdLength = 4; // lib_worker.wkr_no, in GBK bytes
+// The widest entry the grant lists ask room for, in characters: a padded workstation name and a location's.
+constexpr int kMostEntryCharacters = 40;
 
 const QStringList kRightTabs { QStringLiteral("采访"), QStringLiteral("编目"), QStringLiteral("典藏"),
     QStringLiteral("流通"), QStringLiteral("期刊"), QStringLiteral("系统"), QStringLiteral("统计") };
@@ -222,6 +224,9 @@ QWidget* frmUserEdit::createRightsFrame()
     sstAuth = new QTabWidget;
     sstAuth->setObjectName(QStringLiteral("sstAuth"));
     ChangeTabsByKeysFromDialog(*sstAuth, *this);
+    // Every tab's caption whole: the frame is as wide as the tabs need, never a tab cut to "系…".
+    sstAuth->setElideMode(Qt::ElideNone);
+    sstAuth->setUsesScrollButtons(false);
     for (int i = 0; i < int(spdAuth.size()); ++i) {
         DataGrid* sheet = new DataGrid;
         sheet->setObjectName(QStringLiteral("spdAuth_%1").arg(i));
@@ -483,6 +488,8 @@ bool frmUserEdit::loadGrantList(
         item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
         (*list.ticks)[k] = ticked;
     }
+    // A workstation's padded name and its location, a location's name: whole where the screen has room.
+    WidenListToEntries(list.widget, list.widget->fontMetrics().averageCharWidth() * kMostEntryCharacters);
     return true;
 }
 

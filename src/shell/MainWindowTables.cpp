@@ -256,9 +256,12 @@ QStringList ModuleWindowMismatches()
 const QList<ToolGroup>& ToolGroups()
 {
     static const QList<ToolGroup> groups = {
-        { 1, QStringLiteral("MarcTools"), QStringLiteral("MARC工具") },
-        { 2, QStringLiteral("VindicateTools"), QStringLiteral("系统工具") },
-        { 3, QStringLiteral("OtherTools"), QStringLiteral("维护工具") },
+        { 1, QStringLiteral("MarcTools"), QStringLiteral("MARC工具"), QStringLiteral("mnuToolMarc"),
+            QStringLiteral("L3") },
+        { 2, QStringLiteral("VindicateTools"), QStringLiteral("系统工具"), QStringLiteral("mnuToolVindicate"),
+            QStringLiteral("V3") },
+        { 3, QStringLiteral("OtherTools"), QStringLiteral("维护工具"), QStringLiteral("mnuToolOther"),
+            QStringLiteral("T3") },
     };
     return groups;
 }
@@ -279,7 +282,8 @@ const QList<ToolLauncher>& ToolLaunchers()
         { QStringLiteral("frmMarcFileFieldOutput"), QString(), 1, QStringLiteral("MARC文件字段导出") },
         { QStringLiteral("frmImport"), QStringLiteral("6005"), 1, QStringLiteral("MARC导入程序") },
         { QStringLiteral("frmMarcData"), QStringLiteral("6009"), 1, QStringLiteral("三种MARC标准导入程序") },
-        { QStringLiteral("frmClsMan"), QString(), 2, QStringLiteral("分类号种次号管理") },
+        { QStringLiteral("frmClsMan"), QString(), 2, QStringLiteral("分类号种次号管理"),
+            QStringLiteral("分类种次号管理") },
         { QStringLiteral("frmynumini"), QString(), 2, QStringLiteral("流通数据初始化") },
         { QStringLiteral("frmRebuiltCallNo"), QString(), 2, QStringLiteral("流通类型重整") },
         { QStringLiteral("frmCallNoMaxNo"), QString(), 2, QStringLiteral("种次号最大号自动生成") },
@@ -287,7 +291,8 @@ const QList<ToolLauncher>& ToolLaunchers()
         { QStringLiteral("frmUserStatus"), QString(), 3, QStringLiteral("用户状态") },
         { QStringLiteral("frmTableOptimize"), QString(), 3, QStringLiteral("物理表优化") },
         { QStringLiteral("frmSomeTool"), QString(), 3, QStringLiteral("系统维护小工具") },
-        { QStringLiteral("frmCheckCode"), QString(), 3, QStringLiteral("检测基本代码完整性") },
+        { QStringLiteral("frmCheckCode"), QString(), 3, QStringLiteral("检测基本代码完整性"),
+            QStringLiteral("监测基本代码完整性") },
         { QStringLiteral("frmUnLock"), QString(), 3, QStringLiteral("数据库解锁工具") },
     };
     return tools;
@@ -314,6 +319,26 @@ QString ToolOfPanelItem(int group, const QString& itemKey)
         if (itemKey == QStringLiteral("L%1").arg(i + 1))
             return tools[i].toolKey;
     return QString();
+}
+
+QString ToolMenuKey(const ToolLauncher& tool)
+{
+    const ToolGroup* group = FindToolGroup(tool.group);
+    const QList<ToolLauncher> tools = ToolsOfGroup(tool.group);
+    for (int i = 0; group && i < tools.size(); ++i)
+        if (tools[i].toolKey == tool.toolKey)
+            return group->menuItemPrefix + QString::number(i + 1);
+    return QString();
+}
+
+QString ToolMenuCaption(const ToolLauncher& tool)
+{
+    return tool.menuCaption.isEmpty() ? tool.label : tool.menuCaption;
+}
+
+const ToolLauncher* ToolOfMenuKey(const QString& key)
+{
+    return findIn(ToolLaunchers(), [&](const ToolLauncher& t) { return ToolMenuKey(t) == key; });
 }
 
 const QList<NavigationGroup>& NavigationGroups()

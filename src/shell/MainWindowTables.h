@@ -77,12 +77,14 @@ QString GroupSeparatorKey(const QString& groupKey, int count);
 QStringList ModuleWindowMismatches();
 
 // The three tool groups: 1 MARC tools, 2 maintenance tools, 3 other tools. The caption names the
-// group in the side bar and titles the tool panel that shows it.
+// group in the side bar, in the menu 系统维护工具 and titles the tool panel that shows it.
 struct ToolGroup
 {
     int group;
     QString nodeKey; // the group's node in the side bar's tool tree
     QString caption;
+    QString menuKey; // the group's popup in the menu 系统维护工具
+    QString menuItemPrefix; // its tools' menu commands are this and the tool's position from 1 ("L31")
 };
 const QList<ToolGroup>& ToolGroups();
 const ToolGroup* FindToolGroup(int group);
@@ -96,6 +98,7 @@ struct ToolLauncher
     QString right;
     int group;
     QString label; // as the side bar and the tool panel list it
+    QString menuCaption; // the menu's own words for the tool where they are not the label's; empty: the label
 };
 const QList<ToolLauncher>& ToolLaunchers();
 const ToolLauncher* FindToolLauncher(const QString& toolKey);
@@ -103,6 +106,11 @@ const ToolLauncher* FindToolLauncher(const QString& toolKey);
 QList<ToolLauncher> ToolsOfGroup(int group);
 // The tool panel lists a group's tools under "L1", "L2" ...; the tool of such an item, or "".
 QString ToolOfPanelItem(int group, const QString& itemKey);
+// The tool's command in its group's popup of the menu 系统维护工具, and its caption there.
+QString ToolMenuKey(const ToolLauncher& tool);
+QString ToolMenuCaption(const ToolLauncher& tool);
+// The tool a menu command of a group's popup names ("L32"); nullptr for none.
+const ToolLauncher* ToolOfMenuKey(const QString& key);
 
 // The side bar: three groups, each with a tree of keyed nodes. A node's click and double click
 // each run a command (Kind::None: nothing).

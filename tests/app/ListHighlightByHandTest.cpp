@@ -11,6 +11,7 @@
 #include "platform/widgets/NavigationTree.h"
 #include "shell/ModuleWindow.h"
 #include "shell/frmMain.h"
+#include "support/DialogPlayer.h"
 #include "support/GridActions.h"
 
 #include <QApplication>
@@ -193,13 +194,7 @@ protected:
         settle();
     }
     // Lets a dialog opened by the last step come up, be noted and be cancelled.
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i) {
-            QTest::qWait(15);
-            QCoreApplication::processEvents();
-        }
-    }
+    void settle() { ASSERT_TRUE(WaitForWatchTurns(watch)); }
     int stored(const HighlightedList& list, const char* text)
     {
         return StoredValue(QString::fromUtf8(list.stored).arg(QString::fromUtf8(text))).toInt();

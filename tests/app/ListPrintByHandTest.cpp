@@ -5,12 +5,19 @@
 #include "commands/PrintBufferGrid.h"
 #include "commands/frmNewPrint.h"
 #include "core/LibDb.h"
+#include "platform/grid/DataGrid.h"
 #include "platform/widgets/NavigationTree.h"
 #include "shell/frmMain.h"
 #include "support/DialogPlayer.h"
 #include "support/PrintRecorder.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeySequence>
 #include <QPrinter>
+#include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -75,9 +82,34 @@ struct ListWindow
     const char* node;
 };
 
-// Prints the open list from the toolbar and gives the recording of the preview's document, with
-// the faults of its cells.
-QStringList printedFaults(const QString& keepPdf, QStringList* drawn)
+// The lists that print, with a text of the rows fillLongRows gives each where it prints one whole.
+struct PrintedList
+{
+    ListWindow window;
+    const char* rowText;
+};
+const PrintedList kPrintedLists[] = {
+    { { &frmMain::tvBaseSet, "SystemLocation" }, "A0001" },
+    { { &frmMain::tvBaseSet, "SystemComputer" }, nullptr },
+    { { &frmMain::tvBaseSet, "SystemUser" }, "LIB1" },
+    { { &frmMain::tvRecycleParam, "CirculateReaderType" }, "01" },
+    { { &frmMain::tvRecycleParam, "CirculateRuleEdit" }, "0000000002" },
+    { { &frmMain::tvRecycleParam, "CirculateRule" }, "0000000001" },
+    { { &frmMain::tvRecycleParam, "CirculateGroupRule" }, nullptr },
+};
+
+// The list the open window shows: its grid that is in view.
+DataGrid* shownList(QWidget* window)
+{
+    for (DataGrid* grid : window->findChildren<DataGrid*>())
+        if (grid->isVisible())
+            return grid;
+    return nullptr;
+}
+
+// Prints the open list by `press` (the toolbar's button unless given) and gives the recording of the
+// preview's document, with the faults of its cells.
+QStringList printedFaults(const QString& keepPdf, QStringList* drawn, const std::function<void()>& press = {})
 {
     QStringList faults;
     PlayNextDialog<frmNewPrint>([&](frmNewPrint& preview) {
@@ -94,7 +126,11 @@ QStringList printedFaults(const QString& keepPdf, QStringList* drawn)
         }
         preview.reject();
     });
-    ClickToolbarButton(QStringLiteral("Print"));
+    if (press)
+        press();
+    else
+        ClickToolbarButton(QStringLiteral("Print"));
+    QCoreApplication::processEvents();
     return faults;
 }
 
@@ -105,22 +141,16 @@ TEST(ListPrintByHand, EveryListPrintsEachCellWholeInItsColumn)
     ProgramByHand program(fillLongRows);
     frmMain* main = program.main();
     ASSERT_NE(main, nullptr);
-    const ListWindow lists[] = {
-        { &frmMain::tvBaseSet, "SystemLocation" },
-        { &frmMain::tvRecycleParam, "CirculateReaderType" },
-        { &frmMain::tvRecycleParam, "CirculateRuleEdit" },
-        { &frmMain::tvRecycleParam, "CirculateRule" },
-        { &frmMain::tvRecycleParam, "CirculateGroupRule" },
-        { &frmMain::tvBaseSet, "SystemUser" },
-        { &frmMain::tvBaseSet, "SystemComputer" },
-    };
-    for (const ListWindow& list : lists) {
+    for (const PrintedList& printed : kPrintedLists) {
+        const ListWindow& list = printed.window;
         SCOPED_TRACE(list.node);
         ClickSideBarNode(main->*list.tree, QString::fromLatin1(list.node));
         const bool loanRules = qstrcmp(list.node, "CirculateRuleEdit") == 0;
         QStringList drawn;
         EXPECT_EQ(printedFaults(QString(), &drawn), QStringList());
         EXPECT_FALSE(drawn.isEmpty());
+        if (printed.rowText)
+            EXPECT_TRUE(drawn.contains(QString::fromLatin1(printed.rowText))) << printed.rowText;
         if (loanRules) {
             for (const char* number : { "28", "10", "60", "30", "0000000001", "0000000002" })
                 EXPECT_TRUE(drawn.contains(QString::fromLatin1(number))) << number;
@@ -151,4 +181,30 @@ TEST(ListPrintByHand, TheLoanRuleListPrintsItsTermsLimitsAndCodesWhole)
     for (const char* text : { "0000000001", "0000000002", "28", "10", "60", "30" })
         EXPECT_TRUE(drawn.contains(QString::fromUtf8(text))) << text;
     main->ActiveChildForm()->close();
+}
+
+// Ctrl+P in every list window, its rows holding the focus as the window opened them, brings up the print
+// preview of the rows the list shows, as the toolbar's Print does.
+TEST(ListPrintByHand, CtrlPInEveryListPrintsTheRowsItShows)
+{
+    ProgramByHand program(fillLongRows);
+    frmMain* main = program.main();
+    ASSERT_NE(main, nullptr);
+    for (const PrintedList& list : kPrintedLists) {
+        SCOPED_TRACE(list.window.node);
+        ClickSideBarNode(main->*list.window.tree, QString::fromLatin1(list.window.node));
+        // The preview gave the keys back to the main window when it closed.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+        if (DataGrid* rows = shownList(main->ActiveChildForm()))
+            rows->view()->setFocus();
+        QStringList drawn;
+        printedFaults(QString(), &drawn, [main] {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keySequence(focus ? focus : main, QKeySequence(QKeySequence::Print));
+        });
+        EXPECT_FALSE(drawn.isEmpty()) << "nothing printed";
+        if (list.rowText)
+            EXPECT_TRUE(drawn.contains(QString::fromLatin1(list.rowText))) << drawn.join(u' ').toStdString();
+        main->ActiveChildForm()->close();
+    }
 }

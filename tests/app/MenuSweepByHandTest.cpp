@@ -15,8 +15,11 @@
 #include "shell/ModuleWindow.h"
 #include "shell/WindowRegistry.h"
 #include "shell/frmMain.h"
+#include "support/Legibility.h"
 #include "support/ScriptedFileDialogs.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -24,6 +27,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -147,6 +152,8 @@ public:
             if (before.contains(w))
                 continue;
             effect.windows << className(w);
+            if (m_look)
+                m_look(w);
             w->close();
         }
         const QVector<MessagePrompt>& shown = m_program.messages.shown();
@@ -175,6 +182,8 @@ public:
     void spare(const QString& dialogClass) { m_spared = dialogClass; }
     // Every question is answered Yes (or OK): the jobs that ask before they start run.
     void agree() { m_agreeing = true; }
+    // Each dialog and window that comes is looked at before it is cancelled or closed.
+    void lookAtEach(const std::function<void(QWidget*)>& look) { m_look = look; }
 
 private:
     void cancelModal()
@@ -183,7 +192,10 @@ private:
         if (!dialog || !dialog->isVisible() || (!m_spared.isEmpty() && className(dialog).startsWith(m_spared)))
             return;
         m_dialogs << className(dialog);
-        dialog->reject();
+        if (m_look)
+            m_look(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
     }
 
     ProgramByHand& m_program;
@@ -193,6 +205,7 @@ private:
     QStringList m_dialogs;
     QString m_spared;
     bool m_agreeing = false;
+    std::function<void(QWidget*)> m_look;
 };
 
 // The menu entries that choose a command: every entry of the popups, the separators excepted (the
@@ -479,6 +492,139 @@ TEST_P(MenuSweepByHand, BothWizardsStepByStepOnAFreshDatabase)
         EXPECT_TRUE(run.failures.isEmpty()) << run.describe();
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
+}
+
+namespace {
+
+// The smallest screen a library runs, less its task bar, and a window's title bar and borders on it.
+const QSize kSmallScreenRoom(1024 - 2 * 4, 768 - 40 - 30 - 4);
+
+// The font of a librarian who set the desktop's text half as large again, in the CJK face the Chinese
+// desktop takes, for as long as the object lives.
+class LargeFont
+{
+public:
+    LargeFont()
+        : m_usual(QApplication::font())
+    {
+        QFont large = m_usual;
+        large.setFamilies({ QStringLiteral("Noto Sans CJK SC") });
+        large.setPointSizeF(m_usual.pointSizeF() * 1.5);
+        QApplication::setFont(large);
+    }
+    ~LargeFont() { QApplication::setFont(m_usual); }
+    LargeFont(const LargeFont&) = delete;
+    LargeFont& operator=(const LargeFont&) = delete;
+
+private:
+    QFont m_usual;
+};
+
+bool insideScrolledPane(const QWidget* widget, const QWidget* window)
+{
+    for (const QWidget* up = widget->parentWidget(); up && up != window; up = up->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(up))
+            return true;
+    return false;
+}
+
+// What does not fit the small screen in a window as it opens there: a window that cannot be made as small
+// as the screen's room, a button out of the window (one in a pane that scrolls is reached by scrolling),
+// a pane that scrolls sideways, and every text CutTexts finds cut.
+QStringList misfits(QWidget* window)
+{
+    const QString name = className(window);
+    QStringList faults;
+    const QSize least = window->minimumSize().expandedTo(window->minimumSizeHint());
+    if (least.width() > kSmallScreenRoom.width() || least.height() > kSmallScreenRoom.height())
+        faults << QStringLiteral("%1 needs %2 x %3").arg(name).arg(least.width()).arg(least.height());
+    window->resize(window->size().expandedTo(window->sizeHint()).boundedTo(kSmallScreenRoom).expandedTo(least));
+    QCoreApplication::processEvents();
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible() || button->window() != window || insideScrolledPane(button, window))
+            continue;
+        const QRect at(button->mapTo(window, QPoint(0, 0)), button->size());
+        if (!window->rect().contains(at))
+            faults << QStringLiteral("%1: %2 \"%3\" out of the window").arg(name, button->objectName(), button->text());
+    }
+    // A pane scrolls up and down only: one that scrolls sideways hides the ends of its lines.
+    for (QAbstractScrollArea* pane : window->findChildren<QScrollArea*>())
+        if (pane->isVisible() && pane->horizontalScrollBar()->maximum() > 0)
+            faults << QStringLiteral("%1: %2 scrolls sideways").arg(name, pane->objectName());
+    for (const QString& cut : CutTexts(window))
+        faults << name + QStringLiteral(": ") + cut;
+    return faults;
+}
+
+// What a module window cuts in the main window's work area at the small screen.
+QStringList misfitsInTheWorkArea(const QWidget& window)
+{
+    QCoreApplication::processEvents();
+    QStringList faults;
+    for (const QString& cut : CutTexts(const_cast<QWidget*>(&window)))
+        faults << className(&window) + QStringLiteral(": ") + cut;
+    return faults;
+}
+
+} // namespace
+
+// At the smallest screen a library runs (1024 x 768) with a font half as large again as the desktop's,
+// every window and dialog the menu opens, and every editor a module window's New, Copy and Modify open,
+// fits the screen's work area (or scrolls inside), keeps its buttons in view and cuts no caption.
+TEST(MenuSweepLookByHand, EveryWindowFitsASmallScreenAtALargeFont)
+{
+    ProgramByHand program;
+    frmMain* main = program.main();
+    ASSERT_NE(main, nullptr);
+    const LargeFont large;
+    main->showNormal();
+    main->resize(kSmallScreenRoom);
+    Operator hands(program);
+    QStringList faults;
+    QStringList looked;
+    hands.lookAtEach([&](QWidget* window) {
+        looked << className(window);
+        faults << misfits(window);
+    });
+    for (const QString& key : menuCommands(*main->cmdBar)) {
+        if (key == QLatin1String("mnuExit"))
+            continue;
+        const MainCommand command = MenuCommandOf(key);
+        hands.step([&] { ChooseMenuCommand(*main->cmdBar, key, MenuHand::Mouse); });
+        if (command.kind != MainCommand::Kind::Module && command.kind != MainCommand::Kind::ModuleTab)
+            continue;
+        if (ModuleWindow* window = main->ActiveChildForm())
+            faults << misfitsInTheWorkArea(*window);
+        for (const QString& button : { "New", "Copy", "Modify" }) {
+            QWidget* widget = main->tbToolbar->widgetForItem(button);
+            if (widget && widget->isVisible() && widget->isEnabled())
+                hands.step([&] { ClickToolbarButton(button); });
+        }
+        hands.step([&] { main->OpenToolGroup(1); });
+    }
+    // Windows not yet laid out for the small screen at the large font, each by what it cuts: a fault
+    // beside these fails, and one mended leaves the list.
+    const QStringList notYetMended = {
+        "frmMarcIndex: QTableView \"MARC子字段\" shows its last column header partly",
+        "frmComputer: QTableView \"IP地址\" shows its last column header partly",
+        "frmUser: QTableView \"说明\" shows its last column header partly",
+        "frmWord: QTableView \"拼音\" shows its last column header partly",
+        "frmNewBook: QTableView \"中国科学院图书馆图书分类法\" has a column narrower than its header",
+        "frmCircBase: QTableView \"流通类型区间分布\" shows its last column header partly",
+        "frmMarcFieldConversion needs 490 x 696",
+        "frmMarcFieldOutput: optMarcType_0 \"CN MARC\" is narrower than its text",
+        "frmMarcFieldOutput: optMarcType_1 \"US MARC\" is narrower than its text",
+        "frmMarcFieldOutput: QLabel \"MARC类型\" is smaller than its text",
+        "frmMarcFieldOutput: QLabel \"文献类型：\" is smaller than its text",
+    };
+    const QStringList notYetMendedWindows = { "frmSysLogo", "frmThemeManager", "frmAddinManager" };
+    faults.removeDuplicates();
+    faults.removeIf([&](const QString& fault) {
+        return notYetMended.contains(fault) || notYetMendedWindows.contains(fault.section(QLatin1Char(':'), 0, 0));
+    });
+    EXPECT_EQ(faults, QStringList());
+    for (const char* dialog : { "frmRuleEditNew", "frmUserEdit", "frmComputerEdit", "frmReaderTypeEdit" })
+        EXPECT_TRUE(looked.contains(QString::fromLatin1(dialog))) << dialog << " was not looked at";
 }
 
 OSTREL_BOTH_BACKENDS(MenuSweepByHand);

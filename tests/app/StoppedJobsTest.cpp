@@ -32,6 +32,7 @@
 #include "platform/text/Gbk.h"
 #include "platform/widgets/LibText.h"
 #include "platform/widgets/PathChooser.h"
+#include "support/BackendCases.h"
 #include "support/DialogPlayer.h"
 #include "support/DiskRoom.h"
 #include "support/ModuleWindowTest.h"
@@ -268,11 +269,11 @@ void setFilterToEveryRecord(MarcRecordFilter& filter)
     filter.cboLangCode->setCurrentIndex(filter.cboLangCode->count() - 1);
 }
 
-void exportWizardRun(StoppedJobs& t, qint16 type)
+void exportWizardRun(StoppedJobs& t, ExportKind kind)
 {
     t.storeRecords(150); // more than the run reads ahead at once
     ExchangeParams& p = MarcExchangeParam;
-    p.ExportType = type;
+    p.ExportType = kind;
     p.JoinKind = QStringLiteral("marc_idx");
     p.FullCond = QStringLiteral("1=1");
     p.MarcType = QStringLiteral("C");
@@ -290,7 +291,7 @@ const QList<JobCase>& StoppedJobs::Cases()
         { "ImportWizard", Fault::FileAway, 6,
             [](StoppedJobs& t) {
                 ExchangeParams& p = MarcExchangeParam;
-                p.ExportType = 0;
+                p.ExportType = ExportKind::InternalMarc;
                 p.ImportFile = t.writeIsoFile(6);
                 p.MarcType = QStringLiteral("C");
                 p.LangCode = QStringLiteral("chi");
@@ -310,8 +311,10 @@ const QList<JobCase>& StoppedJobs::Cases()
                 QTest::mouseClick(window.cmdSelectFile, Qt::LeftButton);
                 t.start(window.cmdImport);
             } },
-        { "ExportWizardInternalFormat", Fault::DiskFull, 150, [](StoppedJobs& t) { exportWizardRun(t, 0); } },
-        { "ExportWizardStandardFormat", Fault::DiskFull, 150, [](StoppedJobs& t) { exportWizardRun(t, 1); } },
+        { "ExportWizardInternalFormat", Fault::DiskFull, 150,
+            [](StoppedJobs& t) { exportWizardRun(t, ExportKind::InternalMarc); } },
+        { "ExportWizardStandardFormat", Fault::DiskFull, 150,
+            [](StoppedJobs& t) { exportWizardRun(t, ExportKind::StandardMarc); } },
         { "SubfieldExport", Fault::DiskFull, 150,
             [](StoppedJobs& t) {
                 t.storeRecords(150);
@@ -455,9 +458,5 @@ TEST_P(StoppedJobs, TheEndBoxAndTheLogSayTheJobStoppedWithCountsThatAddUpToItsIn
     EXPECT_TRUE(gbk::decode(log.readAll()).contains(end)) << end.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, StoppedJobs,
-    ::testing::Combine(::testing::Range(0, int(StoppedJobs::Cases().size())),
-        ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres)),
-    [](const ::testing::TestParamInfo<std::tuple<int, TestBackend>>& info) {
-        return CaseOnBackendName(StoppedJobs::Cases()[std::get<0>(info.param)].name, std::get<1>(info.param));
-    });
+OSTREL_BOTH_BACKENDS_OF_CASES(StoppedJobs, ::testing::Range(0, int(StoppedJobs::Cases().size())),
+    [](int job) { return StoppedJobs::Cases()[job].name; });

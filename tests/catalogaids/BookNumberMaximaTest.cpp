@@ -344,10 +344,7 @@ TEST_F(BookNumberMaximaTest, WithNoRowHighlightedTheListTakesNothing)
         }
     });
     watch.start();
-    const auto settle = [] {
-        for (int i = 0; i < 5; ++i)
-            QTest::qWait(15);
-    };
+    const auto settle = [&watch] { ASSERT_TRUE(WaitForWatchTurns(watch)); };
 
     ClickGridCell(grid, 2, 3);
     EXPECT_TRUE(window.cmdModify->isEnabled());

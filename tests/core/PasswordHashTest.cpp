@@ -50,7 +50,8 @@ TEST(PasswordHash, AHashNotAsThisProgramWritesItIsDamaged)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored.toStdString());
         EXPECT_TRUE(IsPasswordHash(c.stored));
-        EXPECT_EQ(IsDamagedPasswordHash(c.stored), c.damaged);
+        // Stopped at the first wrong answer: a count of billions taken for sound would be derived next.
+        ASSERT_EQ(IsDamagedPasswordHash(c.stored), c.damaged);
         if (c.damaged)
             EXPECT_FALSE(VerifyPassword(QStringLiteral("Secret"), c.stored));
     }

@@ -333,7 +333,8 @@ TestIndex indexTests()
     static const QRegularExpression test(
         QStringLiteral(R"(^TEST(?:_F|_P)?\(\s*(\w+)\s*,\s*(\w+)\s*\))"), QRegularExpression::MultilineOption);
     static const QRegularExpression instantiate(QStringLiteral(R"(INSTANTIATE_TEST_SUITE_P\(\s*\w*\s*,\s*(\w+)\s*,)"));
-    static const QRegularExpression macro(QStringLiteral(R"(#define\s+(\w+)\(\w+\))"));
+    // a macro whose first argument is the suite
+    static const QRegularExpression macro(QStringLiteral(R"(#define\s+(\w+)\(\w+[\w\s,]*\))"));
     const QString both1 = QStringLiteral("TestBackend::Sqlite");
     const QString both2 = QStringLiteral("TestBackend::Postgres");
     QHash<QString, QString> texts;
@@ -395,7 +396,7 @@ TestIndex indexTests()
         }
         for (const QString& name : std::as_const(bothMacros)) {
             const QRegularExpression use(
-                QStringLiteral(R"(^\s*%1\(\s*(\w+)\s*\))").arg(name), QRegularExpression::MultilineOption);
+                QStringLiteral(R"(^\s*%1\(\s*(\w+)\s*[,)])").arg(name), QRegularExpression::MultilineOption);
             for (const QRegularExpressionMatch& m : use.globalMatch(t.value()))
                 index.bothBackends.insert(m.captured(1));
         }
@@ -848,22 +849,27 @@ std::function<void()> makeWork(int a)
 // on one backend, and a case that names no test are each told; a test and case that are there pass.
 TEST(WritePathCitedTestsTest, EveryNameGivenIsCheckedAgainstTheTests)
 {
-    const QString inventory = QStringLiteral(
-        "## x.save\n"
-        "- deleted meanwhile: WritePathCaseTest.AnotherWorkstationGotThereFirst (SortDeleted, NoSuchCase: what it shows)\n"
-        "- changed meanwhile: NoSuchSuite.NoSuchTest\n"
-        "- key taken meanwhile: WritePathScanTest.TheReadingOfSourcesFindsEveryBody\n"
-        "- reference deleted meanwhile: cannot arise: as BookNumberMaximaTest.NoSuchName shows\n"
-        "- other clients' values kept: the row is rewritten whole\n");
+    const QString inventory
+        = QStringLiteral("## x.save\n"
+                         "- deleted meanwhile: WritePathCaseTest.AnotherWorkstationGotThereFirst (SortDeleted, "
+                         "NoSuchCase: what it shows)\n"
+                         "- changed meanwhile: NoSuchSuite.NoSuchTest\n"
+                         "- key taken meanwhile: WritePathScanTest.TheReadingOfSourcesFindsEveryBody\n"
+                         "- reference deleted meanwhile: cannot arise: as BookNumberMaximaTest.NoSuchName shows\n"
+                         "- other clients' values kept: the row is rewritten whole\n");
     QStringList problems;
     const QVector<WritePath> paths = readInventoryText(QStringLiteral("test.md"), inventory.split(u'\n'), problems);
     ASSERT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
     problems = CheckCitedTests(paths, indexTests());
     const QString at = QStringLiteral("test.md: x.save: ");
     const QStringList expected = {
-        at + QStringLiteral("deleted meanwhile: WritePathCaseTest.AnotherWorkstationGotThereFirst has no case NoSuchCase"),
+        at
+            + QStringLiteral(
+                "deleted meanwhile: WritePathCaseTest.AnotherWorkstationGotThereFirst has no case NoSuchCase"),
         at + QStringLiteral("changed meanwhile: no test NoSuchSuite.NoSuchTest"),
-        at + QStringLiteral("key taken meanwhile: WritePathScanTest.TheReadingOfSourcesFindsEveryBody does not run on both backends"),
+        at
+            + QStringLiteral("key taken meanwhile: WritePathScanTest.TheReadingOfSourcesFindsEveryBody does not run on "
+                             "both backends"),
         at + QStringLiteral("reference deleted meanwhile: no test BookNumberMaximaTest.NoSuchName"),
         at + QStringLiteral("other clients' values kept: names no test"),
     };

@@ -8,6 +8,7 @@
 #include "infocentre/InetTransfer.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -446,11 +447,15 @@ TEST_F(BrowserPaneWebTest, ANewAddressDropsAFetchThatHangs)
     QSignalSpy finished(&m_pane, &BrowserPane::loadFinished);
     ASSERT_TRUE(m_pane.navigate(m_server.url(QStringLiteral("/slow"))));
     EXPECT_TRUE(m_pane.isLoading());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.requestCount() == 1; })) << "the fetch reached the server";
 
     ASSERT_TRUE(m_pane.navigate(write(QStringLiteral("a.htm"), "<p>Local page</p>")));
 
     EXPECT_FALSE(m_pane.isLoading());
-    QTest::qWait(50);
+    // The server never answers: the connection ends only when the pane lets go of the fetch, and what that
+    // let-go posted is handled before the count.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.closedCount() == 1; })) << "the hanging fetch was dropped";
+    QCoreApplication::processEvents();
     ASSERT_EQ(finished.size(), 1);
     EXPECT_TRUE(m_pane.pageText().contains(QStringLiteral("Local page")));
 }

@@ -8,6 +8,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TestProgramFolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,6 +54,8 @@ protected:
         QFile file(target(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
     }
+    // Neither the queue nor its timers at work.
+    bool idle() const { return !queue.StillExecuting() && !timeoutTimer.isActive() && !retryTimer.isActive(); }
     bool waitForEnd(int limitMs = 20000)
     {
         return QTest::qWaitFor([this] { return !events.empty() && events.back().state == 8; }, limitMs);
@@ -383,7 +386,10 @@ TEST_F(HttpDownloadTest, ItemsRunOneAfterAnotherAndTheQueueEndsOnce)
     queue.AddHttpDownload(QStringLiteral("d"), server.url("/d"), target("d"), 80, false, 0);
     queue.StartDownload();
     ASSERT_TRUE(waitForEnd());
-    QTest::qWait(200);
+    // A second end would come from a page or a timer still at work: the run is over once every page's
+    // connection has ended and neither timer is set, and what they posted meanwhile is handled.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return idle() && server.closedCount() >= server.requestCount(); }));
+    QCoreApplication::processEvents();
     std::vector<std::pair<QString, int>> ends;
     for (const Event& e : events)
         if (e.state == 1 || e.state >= 4)
@@ -425,7 +431,13 @@ TEST_F(HttpDownloadTest, AnEmptyQueueStartsNothingAndStopOnAnIdleQueueChangesNot
 // was; here there was none), and nothing of it beside.
 TEST_F(HttpDownloadTest, StopClosesTheTargetFileAndEndsTheRunWithoutEvents)
 {
-    server.setBody("/big", QByteArray(5000, 'z'));
+    // The page comes slowly, so that its connection ends before its last byte only when the queue lets go of
+    // it.
+    LoopbackHttpServer::Reply slow;
+    slow.body = QByteArray(5000, 'z');
+    slow.trickleMs = 20;
+    slow.trickleBytes = 20;
+    server.setReply(QStringLiteral("/big"), slow);
     queue.AddHttpDownload(QStringLiteral("k"), server.url("/big"), target("big"), 80, false, 0);
     bool wasWriting = false;
     QObject::connect(&queue, &cHttpDownload::StateChanged, [&](const QString&, int state, int, int) {
@@ -436,7 +448,10 @@ TEST_F(HttpDownloadTest, StopClosesTheTargetFileAndEndsTheRunWithoutEvents)
     });
     queue.StartDownload();
     EXPECT_TRUE(QTest::qWaitFor([this] { return events.size() >= 4; }, 10000));
-    QTest::qWait(300);
+    // Whatever the stop left would come from the page, which goes on until the queue lets go of it.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !queue.StillExecuting() && server.closedCount() == 1; }))
+        << "the page was let go";
+    QCoreApplication::processEvents();
     EXPECT_TRUE(wasWriting);
     EXPECT_FALSE(queue.isWritingFile());
     EXPECT_FALSE(queue.StillExecuting());

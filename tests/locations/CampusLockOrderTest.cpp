@@ -7,6 +7,7 @@
 #include "core/CodeTables.h"
 #include "locations/frmCampus.h"
 #include "locations/frmCampusEdit.h"
+#include "support/BackendCases.h"
 #include "support/DialogPlayer.h"
 #include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
@@ -82,9 +83,5 @@ TEST_P(CampusLockOrderTest, ACampusDeleteAndAMoveOrRenameNeverWaitForEachOther)
     EXPECT_EQ(node("T02"), nullptr) << "the tree is read again";
 }
 
-INSTANTIATE_TEST_SUITE_P(Writes, CampusLockOrderTest,
-    ::testing::Combine(
-        ::testing::Values("Move", "Rename"), ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres)),
-    [](const ::testing::TestParamInfo<std::tuple<const char*, TestBackend>>& info) {
-        return CaseOnBackendName(std::get<0>(info.param), std::get<1>(info.param));
-    });
+OSTREL_BOTH_BACKENDS_OF_CASES(
+    CampusLockOrderTest, ::testing::Values("Move", "Rename"), [](const char* write) { return write; });

@@ -1,6 +1,10 @@
 #include "MaintenanceTestSupport.h"
 
 #include "core/LibDb.h"
+#include "maintenance/RepairJobs.h"
+#include "maintenance/frmSomeTool.h"
+#include "support/ChildWorkstation.h"
+#include "support/ScriptedMessages.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -22,6 +26,29 @@ void WithModalDialog(const std::function<void()>& launch, const std::function<vo
     // A launch that showed nothing has not run the timer yet.
     if (!acted)
         QApplication::processEvents();
+}
+
+void RunPropNoJobInWindow(short answer)
+{
+    ScriptedMessages messages;
+    AnswerEveryQuestion(messages, answer);
+    frmSomeTool tool;
+    tool.choose(RepairJob::UpperCasePropNos);
+    tool.cmdStart_Click();
+}
+
+QStringList ConvertedNamedIn(const QStringList& lines)
+{
+    QStringList named;
+    for (const QString& line : lines) {
+        const qsizetype said = line.indexOf(QStringLiteral(" 没有转换"));
+        if (said < 0)
+            named << line;
+        else
+            named.removeOne(line.left(said));
+    }
+    named.sort();
+    return named;
 }
 
 void ProgramOnBackendTest::SetUp()

@@ -79,36 +79,29 @@ private:
     qint64 m_start = 0;
 };
 
-// The copies a success log of the property-number job names as converted: each line naming a copy, less
-// one for each line that says a copy named was not converted (a copy is named ahead of its commit).
+// The copies a success log of the property-number job names as converted.
 QStringList convertedNamedIn(const QString& text)
 {
-    QStringList named;
-    for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-        const qsizetype said = line.indexOf(QStringLiteral(" 没有转换"));
-        if (line.endsWith(JobLog::CutShortEnd()))
-            continue; // a line its run was cut off in, ended so by a later run: it names no copy
-        if (said < 0)
-            named << line;
-        else
-            named.removeOne(line.left(said));
-    }
-    named.sort();
-    return named;
+    QStringList whole;
+    for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        if (!line.endsWith(JobLog::CutShortEnd())) // a line its run was cut off in, ended so by a later run
+            whole << line;
+    return ConvertedNamedIn(whole);
 }
 
 class RepairJobsTest : public ProgramOnBackendTest
 {
 protected:
     // Chooses the job in the list by keyboard, as the operator does, and starts it.
-    void runJob(int job)
+    void runJob(RepairJob job)
     {
         tool.show();
         tool.cboSelect->setFocus();
         QTest::keyClick(tool.cboSelect, Qt::Key_Home);
-        for (int i = 0; i < job; ++i)
+        while (tool.cboSelect->currentData().toInt() != int(job)
+            && tool.cboSelect->currentIndex() + 1 < tool.cboSelect->count())
             QTest::keyClick(tool.cboSelect, Qt::Key_Down);
-        ASSERT_EQ(tool.cboSelect->currentIndex(), job);
+        ASSERT_EQ(tool.cboSelect->currentData().toInt(), int(job));
         ASSERT_TRUE(tool.cmdStart->isEnabled());
         QTest::mouseClick(tool.cmdStart, Qt::LeftButton);
     }
@@ -139,7 +132,7 @@ TEST_P(RepairJobsTest, ReaderIdsGoUpperCaseWithEveryRowThatHoldsThem)
     execute("INSERT INTO item (prop_no, cert_id, preg_cert_id, book_lend_flag) VALUES ('P1', 'ab12', NULL, '1'), "
             "('P2', NULL, 'ab12', '0'), ('P5', 'pq ', NULL, '1'), ('P4', 'xy', 'xy', '1')");
     ScriptedMessages messages;
-    runJob(0);
+    runJob(RepairJob::UpperCaseReaderIds);
     EXPECT_EQ(column("SELECT cert_id || '.' FROM reader ORDER BY cert_id"),
         (QStringList { "AB12.", "CD34.", "PQ .", "XY.", "xy." }));
     EXPECT_EQ(column("SELECT cert_id FROM exceed_fine_lst ORDER BY prop_no"), (QStringList { "AB12", "CD34", "xy" }));
@@ -216,13 +209,13 @@ TEST_P(RepairJobsTest, CopiesOnLoanAreMarkedAndDebtsSummed)
 {
     execute("INSERT INTO item (prop_no, book_lend_flag) VALUES ('P1', '0'), ('P2', '0'), ('P3', '0')");
     execute("INSERT INTO lend_lst (prop_no, rule_no_f) VALUES ('P1', '0000000001'), ('P3', '0000000001')");
-    runJob(2);
+    runJob(RepairJob::SyncItemLendFlags);
     EXPECT_EQ(column("SELECT book_lend_flag FROM item ORDER BY prop_no"), (QStringList { "1", "0", "1" }));
 
     execute("INSERT INTO reader (cert_id, debt_flag) VALUES ('R1', 0), ('R2', 9)");
     execute("INSERT INTO exceed_fine_lst (cert_id, fine_amt, debt_deal_flag) VALUES "
             "('R1', 2.5, '0'), ('R1', 3, '0'), ('R1', 4, '1'), ('R2', 1, '1')");
-    runJob(3);
+    runJob(RepairJob::SyncReaderDebtFlags);
     EXPECT_EQ(column("SELECT CASE WHEN debt_flag = 5.5 THEN 'ok' ELSE 'no' END FROM reader WHERE cert_id = 'R1'"),
         QStringList { "ok" });
     EXPECT_EQ(column("SELECT CASE WHEN debt_flag = 9 THEN 'kept' ELSE 'no' END FROM reader WHERE cert_id = 'R2'"),
@@ -237,7 +230,7 @@ TEST_P(RepairJobsTest, DebtsAreSummedAsDecimalsAlikeOnBothBackends)
     execute("INSERT INTO exceed_fine_lst (cert_id, fine_amt, debt_deal_flag) VALUES "
             "('R1', 0.10, '0'), ('R1', 0.20, '0'), ('R2', 0.1, '0'), ('R2', 0.2, '0'), ('R2', 0.3, '0'), "
             "('R3', 1.1, '0'), ('R3', 2.2, '0'), ('R3', 0.03, '0')");
-    runJob(3);
+    runJob(RepairJob::SyncReaderDebtFlags);
     EXPECT_EQ(column("SELECT cert_id || ':' || CASE WHEN debt_flag = 0.3 THEN '0.3' WHEN debt_flag = 0.6 THEN '0.6' "
                      "WHEN debt_flag = 3.33 THEN '3.33' ELSE 'other' END || ':' || CASE WHEN debt_flag <= 0.30 OR "
                      "debt_flag = 0.6 OR debt_flag = 3.33 THEN 'within' ELSE 'over' END FROM reader ORDER BY cert_id"),
@@ -254,7 +247,7 @@ TEST_P(RepairJobsTest, ADebtSumPastItsColumnIsRefusedNamingTheReaderAndTheSum)
             "('R1', 5000000000, '0'), ('R1', 4999999999.75, '0'), ('R3', 9999999999.75, '0'), "
             "('R3', 0.25, '0'), ('R2', 2.5, '0')");
     ScriptedMessages messages;
-    runJob(3);
+    runJob(RepairJob::SyncReaderDebtFlags);
     EXPECT_EQ(column("SELECT CASE WHEN debt_flag = 9999999999.75 THEN 'summed' ELSE 'no' END FROM reader WHERE "
                      "cert_id = 'R1'"),
         QStringList { "summed" });
@@ -276,7 +269,7 @@ TEST_P(RepairJobsTest, PropertyNumbersGoUpperCaseOrAreLoggedAsFailed)
 {
     {
         ScriptedMessages messages;
-        runJob(4);
+        runJob(RepairJob::UpperCasePropNos);
         EXPECT_EQ(messages.texts(), QStringList { "转换成功0条,转换失败0条。" });
         EXPECT_EQ(tmpFile("success.txt"), "");
         EXPECT_EQ(tmpFile("fail.txt"), "");
@@ -291,7 +284,7 @@ TEST_P(RepairJobsTest, PropertyNumbersGoUpperCaseOrAreLoggedAsFailed)
     execute("INSERT INTO exceed_fine_lst (cert_id, prop_no, fine_amt) VALUES ('R1', 'ab1', 1)");
     ScriptedMessages messages;
     tool.hide();
-    runJob(4);
+    runJob(RepairJob::UpperCasePropNos);
     EXPECT_EQ(messages.texts(), QStringList { "转换成功3条,转换失败1条。" });
     EXPECT_EQ(column("SELECT prop_no || '.' || COALESCE(bar_code, '-') || ' ' || location FROM indi_acct "
                      "ORDER BY prop_no"),
@@ -322,7 +315,7 @@ TEST_P(RepairJobsTest, WithoutTheRightsOnTheRunMarksTheJobStopsBeforeItsFirstCop
         ASSERT_TRUE(owner && owner->exec(QStringLiteral("REVOKE ALL ON job_run_mark FROM %1").arg(TestDeskRole())));
     }
     ScriptedMessages messages;
-    runJob(4);
+    runJob(RepairJob::UpperCasePropNos);
     const QString shown = messages.texts().join(u'\n');
     for (const QString& words : { QStringLiteral("job_run_mark"), QStringLiteral("没有改动任何记录"),
              QStringLiteral("ostrel-initdb --grant-to %1").arg(TestDeskRole()) })
@@ -349,7 +342,7 @@ TEST_P(RepairJobsTest, TheLogSaysFinishedOnlyOnceTheCopiesCommitsAreOnTheDisk)
             unfinishedWhenAsked = JobLog::LeftUnfinished(success);
             return syncs;
         };
-        const PropNoConversion outcome = UpperCasePropNos(rows, folder);
+        const RepairJobOutcome outcome = UpperCasePropNos(rows, folder);
         EXPECT_EQ(outcome.succeeded, 2);
         EXPECT_EQ(asked, 1);
         EXPECT_TRUE(unfinishedWhenAsked) << "the log finished before the commits were on the disk";
@@ -376,7 +369,7 @@ TEST_P(RepairJobsTest, ACopyGoneBeforeItsTransactionHasLeftTheSelectionAndIsNeve
         return true;
     };
     const QString folder = GetSysInfo(13).toString();
-    const PropNoConversion outcome = UpperCasePropNos(rows, folder);
+    const RepairJobOutcome outcome = UpperCasePropNos(rows, folder);
     EXPECT_EQ(outcome.succeeded, 1);
     EXPECT_EQ(outcome.failed, 0);
     EXPECT_EQ(failures, QStringList { QStringLiteral("ab1:%1").arg(kRowLeftSelection) });
@@ -402,7 +395,7 @@ TEST_P(RepairJobsTest, ACopyNumberShapedLikeAMessagesPlacesIsNamedWholeInItsFail
                 "BEGIN SELECT RAISE(IGNORE); END");
     }
     ScriptedMessages messages;
-    runJob(4);
+    runJob(RepairJob::UpperCasePropNos);
     EXPECT_EQ(messages.texts(), QStringList { "转换成功0条,转换失败1条。" });
     const QString failed = tmpFile("fail.txt");
     EXPECT_TRUE(failed.startsWith(QStringLiteral("a%1: "))
@@ -458,7 +451,7 @@ TEST_P(RepairJobsTest, AJobOverMoreRowsThanAPageWorksOnEachRowOnce)
     EXPECT_EQ(column("SELECT prop_no || ':' || book_lend_flag FROM item ORDER BY prop_no"),
         (QStringList { "P1:1", "P2:1", "P3:0", "P4 :1", "P5:1", "Q5:0" }));
 
-    PropNoConversion outcome;
+    RepairJobOutcome outcome;
     EXPECT_EQ(walk([&] { outcome = UpperCasePropNos(rows, GetSysInfo(13).toString()); }),
         (QStringList { "q1:0", "q2:0", "q4 :0", "q5:-1", "q6:0" }));
     EXPECT_EQ(total, 5);
@@ -489,7 +482,7 @@ TEST_P(RepairJobsTest, CopiesConvertedOrDeletedElsewhereWhileTheJobWalksLeaveAWh
         QStringLiteral("DELETE FROM indi_acct WHERE prop_no = 'q6'") }))
         << other.lastError().toStdString();
     ScriptedMessages messages;
-    EXPECT_TRUE(other.commitWhileProgramWaits([&] { runJob(4); }));
+    EXPECT_TRUE(other.commitWhileProgramWaits([&] { runJob(RepairJob::UpperCasePropNos); }));
 
     EXPECT_EQ(column("SELECT prop_no || '.' || bar_code FROM indi_acct ORDER BY prop_no"),
         (QStringList { "Q1.B1", "Q2.B2", "Q3.B3", "Q4.B4", "Q5.B5" }));
@@ -507,13 +500,13 @@ TEST_P(RepairJobsTest, TheFlagJobsAddressKeysAsStoredBesideTheirTrimmedTwins)
 {
     execute("INSERT INTO item (prop_no, book_lend_flag) VALUES ('P1', '0'), ('P1 ', '0')");
     execute("INSERT INTO lend_lst (prop_no, rule_no_f) VALUES ('P1 ', '0000000001')");
-    runJob(2);
+    runJob(RepairJob::SyncItemLendFlags);
     EXPECT_EQ(column("SELECT prop_no || '.' || book_lend_flag FROM item ORDER BY prop_no"),
         (QStringList { "P1.0", "P1 .1" }));
 
     execute("INSERT INTO reader (cert_id, debt_flag) VALUES ('R1', 0), ('R1 ', 0)");
     execute("INSERT INTO exceed_fine_lst (cert_id, fine_amt, debt_deal_flag) VALUES ('R1 ', 2.5, '0')");
-    runJob(3);
+    runJob(RepairJob::SyncReaderDebtFlags);
     EXPECT_EQ(column("SELECT cert_id || '.' || CASE WHEN debt_flag = 2.5 THEN 'owes' ELSE 'clear' END FROM reader "
                      "ORDER BY cert_id"),
         (QStringList { "R1.clear", "R1 .owes" }));
@@ -526,7 +519,7 @@ TEST_P(RepairJobsTest, AKeyWhoseUpperCaseFormCannotBeStoredIsRefusedAndLogged)
     execute(QStringLiteral("INSERT INTO reader (cert_id) VALUES ('caf\u00e91'), ('ok1')"));
     {
         ScriptedMessages messages;
-        runJob(0);
+        runJob(RepairJob::UpperCaseReaderIds);
         EXPECT_EQ(column("SELECT cert_id FROM reader ORDER BY cert_id"),
             (QStringList { "OK1", QStringLiteral("caf\u00e91") }));
         EXPECT_EQ(messages.codes(), QStringList { "EBM010" });
@@ -539,7 +532,7 @@ TEST_P(RepairJobsTest, AKeyWhoseUpperCaseFormCannotBeStoredIsRefusedAndLogged)
     execute(QStringLiteral("INSERT INTO item (prop_no, bar_code) VALUES ('ab1\u00e9', 'B1'), ('ab2', 'B2')"));
     ScriptedMessages messages;
     tool.hide();
-    runJob(4);
+    runJob(RepairJob::UpperCasePropNos);
     EXPECT_EQ(messages.texts(), QStringList { "转换成功1条,转换失败1条。" });
     EXPECT_EQ(
         column("SELECT prop_no FROM indi_acct ORDER BY prop_no"), (QStringList { "AB2", QStringLiteral("ab1\u00e9") }));
@@ -576,7 +569,7 @@ TEST_P(RepairJobsTest, ASuccessLogTheDeviceDoesNotTakeStopsTheJobAndIsReported)
     {
         DiskRoomLimit limit(room);
         ASSERT_TRUE(limit.ok());
-        runJob(4);
+        runJob(RepairJob::UpperCasePropNos);
     }
     ASSERT_EQ(messages.texts().size(), 1);
     const QString end = messages.texts()[0];
@@ -604,7 +597,7 @@ TEST_P(RepairJobsTest, ALinkPlantedAtASuccessLogsNameIsRefusedAndNothingConverte
     ASSERT_TRUE(QFile::link(victim, success));
     {
         ScriptedMessages messages;
-        runJob(4);
+        runJob(RepairJob::UpperCasePropNos);
         EXPECT_EQ(messages.count(), 1);
     }
     const QStringList refusals = TodaysLogLines().filter(QStringLiteral("请删除它"));
@@ -621,11 +614,7 @@ OSTREL_CHILD_JOB(RepairUntilKilled)
 {
     if (!StartChildProgram())
         return 1;
-    ScriptedMessages messages;
-    AnswerEveryQuestion(messages, PromptAnswer::Yes);
-    frmSomeTool tool;
-    tool.cboSelect->setCurrentIndex(4);
-    tool.cmdStart_Click();
+    RunPropNoJobInWindow(PromptAnswer::Yes);
     return 0;
 }
 
@@ -667,7 +656,7 @@ TEST_P(RepairJobsTest, AKilledJobsLogIsKeptBesideAndNamesEveryCopyItConverted)
     SCOPED_TRACE(QStringLiteral("named %1, converted %2").arg(named).arg(converted.size()).toStdString());
     {
         ScriptedMessages messages;
-        runJob(4);
+        runJob(RepairJob::UpperCasePropNos);
     }
     const QStringList kept = QDir(tmp).entryList({ QStringLiteral("success.unfinished-*.txt") }, QDir::Files);
     ASSERT_EQ(kept.size(), 1) << "the killed run's log is kept";
@@ -696,11 +685,7 @@ OSTREL_CHILD_JOB(RepairStoppedAtTheLogsMove)
         for (;;)
             QThread::msleep(1000);
     });
-    ScriptedMessages messages;
-    AnswerEveryQuestion(messages, PromptAnswer::Yes);
-    frmSomeTool tool;
-    tool.cboSelect->setCurrentIndex(4);
-    tool.cmdStart_Click();
+    RunPropNoJobInWindow(PromptAnswer::Yes);
     return 0;
 }
 
@@ -735,7 +720,7 @@ TEST_P(RepairJobsTest, ARunKilledAtItsLogsMoveLeavesTheKeptLogForTheNextRunToSet
 
     {
         ScriptedMessages messages;
-        runJob(4);
+        runJob(RepairJob::UpperCasePropNos);
     }
     kept = QDir(tmp).entryList({ QStringLiteral("success.unfinished-*.txt") }, QDir::Files);
     EXPECT_EQ(kept.size(), 1) << "no log is kept twice";
@@ -759,7 +744,7 @@ TEST_P(RepairJobsTest, ARunKilledAtItsLogsMoveLeavesTheKeptLogForTheNextRunToSet
     // Run again: nothing is left to settle, and the settled log gets no second line.
     {
         ScriptedMessages messages;
-        runJob(4);
+        runJob(RepairJob::UpperCasePropNos);
     }
     EXPECT_EQ(lines(keptPath), keptLines);
 }
@@ -794,7 +779,7 @@ TEST_P(RepairJobsTest, AKeptLogWhoseRunLeftAMarkIsSettledByTheMark)
     }
     {
         ScriptedMessages messages;
-        runJob(4);
+        runJob(RepairJob::UpperCasePropNos);
     }
     const QStringList kept = QDir(tmp).entryList({ QStringLiteral("success.unfinished-*.txt") }, QDir::Files);
     ASSERT_EQ(kept.size(), 1);
@@ -828,7 +813,7 @@ TEST_P(RepairJobsTest, AKeptLogWhoseRunsMarkIsGoneIsSettledByEachCopysNumber)
     }
     {
         ScriptedMessages messages;
-        runJob(4);
+        runJob(RepairJob::UpperCasePropNos);
     }
     const QStringList kept = QDir(tmp).entryList({ QStringLiteral("success.unfinished-*.txt") }, QDir::Files);
     ASSERT_EQ(kept.size(), 1);
@@ -856,7 +841,7 @@ TEST_P(RepairJobsTest, ACommitWhoseAnswerWasLostIsOfUnknownOutcomeAndSettledByTh
             return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok;
         });
         relay->dropCommitAnswer(4); // the run's mark is committed first, then each copy: the third copy's
-        runJob(4);
+        runJob(RepairJob::UpperCasePropNos);
         texts = messages.texts();
     }
     ASSERT_EQ(relay->answersDropped(), 1) << texts.join(u'\n').toStdString();
@@ -868,7 +853,7 @@ TEST_P(RepairJobsTest, ACommitWhoseAnswerWasLostIsOfUnknownOutcomeAndSettledByTh
     ASSERT_EQ(converted, (QStringList { "AB01", "AB02", "AB03" })) << "committed by the server";
     {
         ScriptedMessages messages;
-        runJob(4);
+        runJob(RepairJob::UpperCasePropNos);
     }
     const QStringList kept
         = QDir(GetSysInfo(13).toString()).entryList({ QStringLiteral("success.unfinished-*.txt") }, QDir::Files);
@@ -895,7 +880,7 @@ TEST_P(RepairJobsTest, ACopyCutBeforeItsCommitIsNotConvertedAndNeverOfUnknownOut
         messages.answerUnscriptedWith([](const MessagePrompt& box) {
             return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok;
         });
-        runJob(4);
+        runJob(RepairJob::UpperCasePropNos);
         texts = messages.texts();
     }
     const QString failed = tmpFile("fail.txt");
@@ -909,7 +894,7 @@ TEST_P(RepairJobsTest, ACopyCutBeforeItsCommitIsNotConvertedAndNeverOfUnknownOut
         << "rolled back by the server";
     {
         ScriptedMessages messages;
-        runJob(4);
+        runJob(RepairJob::UpperCasePropNos);
     }
     EXPECT_EQ(column("SELECT prop_no || '.' || bar_code FROM indi_acct ORDER BY prop_no"),
         (QStringList { "AB01.B1", "AB02.B2", "AB03.B3" }));
@@ -927,13 +912,7 @@ OSTREL_CHILD_JOB(RepairUnderPowerCut)
         QDir(GetSysInfo(13).toString()).filePath(QStringLiteral("success.txt")), arguments.value(0), [](int unsynced) {
             return QList<LogStepCuts::Cut> { { 0 }, { unsynced } };
         });
-    {
-        ScriptedMessages messages;
-        messages.answerUnscriptedWith([](const MessagePrompt&) { return PromptAnswer::Ok; });
-        frmSomeTool tool;
-        tool.cboSelect->setCurrentIndex(4);
-        tool.cmdStart_Click();
-    }
+    RunPropNoJobInWindow(PromptAnswer::Ok);
     LIB_DB_Close();
     return 0;
 }
@@ -994,7 +973,7 @@ namespace {
 struct RepairCase
 {
     const char* what;
-    int job;
+    RepairJob job;
     QStringList seed;
     QString key; // the row before whose work the other workstation writes
     QString meanwhile;
@@ -1010,44 +989,56 @@ struct RepairCase
 };
 
 const RepairCase kRepairCases[] = {
-    { "job 0: the reader deleted", 0, { "INSERT INTO reader (cert_id) VALUES ('ab1')" }, "ab1",
-        "DELETE FROM reader WHERE cert_id = 'ab1'", "", "SELECT cert_id FROM reader", {}, true, true },
-    { "job 0: the reader's id made upper case by another workstation", 0,
+    { "reader ids: the reader deleted", RepairJob::UpperCaseReaderIds,
+        { "INSERT INTO reader (cert_id) VALUES ('ab1')" }, "ab1", "DELETE FROM reader WHERE cert_id = 'ab1'", "",
+        "SELECT cert_id FROM reader", {}, true, true },
+    { "reader ids: the reader's id made upper case by another workstation", RepairJob::UpperCaseReaderIds,
         { "INSERT INTO reader (cert_id) VALUES ('ab1')" }, "ab1",
         "UPDATE reader SET cert_id = 'AB1' WHERE cert_id = 'ab1'", "", "SELECT cert_id FROM reader", { "AB1" }, true,
         true },
-    { "job 0: its upper case taken", 0, { "INSERT INTO reader (cert_id) VALUES ('ab1')" }, "ab1",
-        "INSERT INTO reader (cert_id) VALUES ('AB1')", "已有读者", "SELECT cert_id FROM reader ORDER BY cert_id",
-        { "AB1", "ab1" } },
-    { "job 2: the loan returned", 2,
+    { "reader ids: its upper case taken", RepairJob::UpperCaseReaderIds,
+        { "INSERT INTO reader (cert_id) VALUES ('ab1')" }, "ab1", "INSERT INTO reader (cert_id) VALUES ('AB1')",
+        "已有读者", "SELECT cert_id FROM reader ORDER BY cert_id", { "AB1", "ab1" } },
+    { "lend flags: the loan returned", RepairJob::SyncItemLendFlags,
         { "INSERT INTO item (prop_no, book_lend_flag) VALUES ('P1', '0')",
             "INSERT INTO lend_lst (prop_no, rule_no_f) VALUES ('P1', '0000000001')" },
         "P1", "DELETE FROM lend_lst WHERE prop_no = 'P1'", "", "SELECT book_lend_flag FROM item", { "0" }, true, true },
-    { "job 2: the copy deleted", 2,
+    { "lend flags: the copy deleted", RepairJob::SyncItemLendFlags,
         { "INSERT INTO item (prop_no, book_lend_flag) VALUES ('P1', '0')",
             "INSERT INTO lend_lst (prop_no, rule_no_f) VALUES ('P1', '0000000001')" },
         "P1", "DELETE FROM item WHERE prop_no = 'P1'", "没有复本", "SELECT prop_no FROM item", {} },
-    { "job 3: the reader deleted", 3,
+    { "debt flags: the reader deleted", RepairJob::SyncReaderDebtFlags,
         { "INSERT INTO reader (cert_id, debt_flag) VALUES ('R1', 0)",
             "INSERT INTO exceed_fine_lst (cert_id, fine_amt, debt_deal_flag) VALUES ('R1', 2, '0')" },
-        "R1", "DELETE FROM reader WHERE cert_id = 'R1'", "已不存在", "SELECT cert_id FROM reader", {} },
-    { "job 3: a fine added", 3,
+        "R1", "DELETE FROM reader WHERE cert_id = 'R1'", "", "SELECT cert_id FROM reader", {}, true, true },
+    { "debt flags: the reader given another id by another workstation", RepairJob::SyncReaderDebtFlags,
+        { "INSERT INTO reader (cert_id, debt_flag) VALUES ('r1', 0)",
+            "INSERT INTO exceed_fine_lst (cert_id, fine_amt, debt_deal_flag) VALUES ('r1', 2, '0')" },
+        "r1", "UPDATE reader SET cert_id = 'R1' WHERE cert_id = 'r1'", "",
+        "SELECT cert_id || ':' || CASE WHEN debt_flag = 0 THEN 'untouched' ELSE 'other' END FROM reader",
+        { "R1:untouched" }, true, true },
+    { "debt flags: fines whose reader was missing before the run", RepairJob::SyncReaderDebtFlags,
+        { "INSERT INTO exceed_fine_lst (cert_id, fine_amt, debt_deal_flag) VALUES ('R9', 2, '0')" }, "R9",
+        "INSERT INTO reader (cert_id, debt_flag) VALUES ('R2', 0)", "已不存在", "SELECT cert_id FROM reader", { "R2" },
+        false },
+    { "debt flags: a fine added", RepairJob::SyncReaderDebtFlags,
         { "INSERT INTO reader (cert_id, debt_flag) VALUES ('R1', 0)",
             "INSERT INTO exceed_fine_lst (cert_id, fine_amt, debt_deal_flag) VALUES ('R1', 2, '0')" },
         "R1", "INSERT INTO exceed_fine_lst (cert_id, fine_amt, debt_deal_flag) VALUES ('R1', 3, '0')", "",
         "SELECT CASE WHEN debt_flag = 5 THEN 'sum of both' ELSE 'other' END FROM reader", { "sum of both" }, false },
-    { "job 3: the fines settled", 3,
+    { "debt flags: the fines settled", RepairJob::SyncReaderDebtFlags,
         { "INSERT INTO reader (cert_id, debt_flag) VALUES ('R1', 7)",
             "INSERT INTO exceed_fine_lst (cert_id, fine_amt, debt_deal_flag) VALUES ('R1', 2, '0')" },
         "R1", "UPDATE exceed_fine_lst SET debt_deal_flag = '1'", "",
-        "SELECT CASE WHEN debt_flag = 7 THEN 'kept' ELSE 'other' END FROM reader", { "kept" } },
-    { "job 4: the copy deleted", 4, { "INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab1', 'B1')" }, "ab1",
+        "SELECT CASE WHEN debt_flag = 7 THEN 'kept' ELSE 'other' END FROM reader", { "kept" }, true, true },
+    { "property numbers: the copy deleted", RepairJob::UpperCasePropNos, { "INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab1', 'B1')" }, "ab1",
         "DELETE FROM indi_acct WHERE prop_no = 'ab1'", "", "SELECT prop_no FROM indi_acct", {}, true, true },
-    { "job 4: the copy converted by another workstation", 4,
+    { "property numbers: the copy converted by another workstation", RepairJob::UpperCasePropNos,
         { "INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab1', 'B1')" }, "ab1",
         "UPDATE indi_acct SET prop_no = 'AB1' WHERE prop_no = 'ab1'", "",
         "SELECT prop_no || '.' || bar_code FROM indi_acct", { "AB1.B1" }, true, true },
-    { "job 4: its upper case taken", 4, { "INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab1', 'B1')" }, "ab1",
+    { "property numbers: its upper case taken", RepairJob::UpperCasePropNos,
+        { "INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab1', 'B1')" }, "ab1",
         "INSERT INTO indi_acct (prop_no, bar_code) VALUES ('AB1', 'X')", "AB1",
         "SELECT prop_no || '.' || bar_code FROM indi_acct ORDER BY prop_no", { "AB1.X", "ab1.B1" } },
 };
@@ -1081,20 +1072,7 @@ TEST_P(RepairJobsTest, ARowDeletedChangedOrTakenMeanwhileIsFailedWithItsReasonOr
             ClearErrorRecord();
             return true;
         };
-        switch (c.job) {
-        case 0:
-            UpperCaseReaderIds(rows);
-            break;
-        case 2:
-            SyncItemLendFlags(rows);
-            break;
-        case 3:
-            SyncReaderDebtFlags(rows);
-            break;
-        case 4:
-            UpperCasePropNos(rows, GetSysInfo(13).toString());
-            break;
-        }
+        RunRepairJob(c.job, rows, GetSysInfo(13).toString());
         if (c.reason.isEmpty()) {
             EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
         } else {
@@ -1157,20 +1135,21 @@ TEST_P(RepairJobsTest, RowsStoredUnderTheOldKeyWhileTheJobMovesItMoveWithIt)
     const struct
     {
         const char* what;
-        int job;
+        RepairJob job;
         QString seed;
         QStringList meanwhile;
         QString query;
         QStringList expected;
     } cases[] = {
-        { "job 0: a loan, a fine and an item of the reader", 0, "INSERT INTO reader (cert_id) VALUES ('ab1')",
+        { "reader ids: a loan, a fine and an item of the reader", RepairJob::UpperCaseReaderIds,
+            "INSERT INTO reader (cert_id) VALUES ('ab1')",
             { "INSERT INTO lend_lst (prop_no, cert_id, rule_no_f) VALUES ('P1', 'ab1', '0000000001')",
                 "INSERT INTO exceed_fine_lst (cert_id, prop_no, fine_amt, debt_deal_flag) VALUES ('ab1', 'P1', 2, '0')",
                 "INSERT INTO item (prop_no, cert_id, preg_cert_id) VALUES ('P1', 'ab1', 'ab1')" },
             "SELECT 'lend:' || cert_id FROM lend_lst UNION ALL SELECT 'fine:' || cert_id FROM exceed_fine_lst "
             "UNION ALL SELECT 'item:' || cert_id || ':' || preg_cert_id FROM item ORDER BY 1",
             { "fine:AB1", "item:AB1:AB1", "lend:AB1" } },
-        { "job 4: a loan, a fine and an item of the copy", 4,
+        { "property numbers: a loan, a fine and an item of the copy", RepairJob::UpperCasePropNos,
             "INSERT INTO indi_acct (prop_no, bar_code) VALUES ('ab1', 'B1')",
             { "INSERT INTO lend_lst (prop_no, cert_id, rule_no_f) VALUES ('ab1', 'R1', '0000000001')",
                 "INSERT INTO exceed_fine_lst (cert_id, prop_no, fine_amt, debt_deal_flag) VALUES ('R1', 'ab1', 2, '0')",
@@ -1195,12 +1174,8 @@ TEST_P(RepairJobsTest, RowsStoredUnderTheOldKeyWhileTheJobMovesItMoveWithIt)
             ClearErrorRecord();
             return true;
         };
-        EXPECT_TRUE(other.commitWhileProgramWaits([&] {
-            if (c.job == 0)
-                UpperCaseReaderIds(rows);
-            else
-                UpperCasePropNos(rows, GetSysInfo(13).toString());
-        })) << other.lastError().toStdString();
+        EXPECT_TRUE(other.commitWhileProgramWaits([&] { RunRepairJob(c.job, rows, GetSysInfo(13).toString()); }))
+            << other.lastError().toStdString();
         EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
         EXPECT_EQ(column(c.query), c.expected);
     }
@@ -1225,7 +1200,7 @@ TEST_P(RepairJobsTest, ALogAnotherWorkstationsJobIsWritingIsLeftToItAndThisJobRe
     ASSERT_TRUE(other.waitReady()) << other.errors().toStdString();
     {
         ScriptedMessages messages;
-        runJob(4);
+        runJob(RepairJob::UpperCasePropNos);
         EXPECT_EQ(messages.count(), 1);
     }
     // The report's details, in the day's log, name the log and who holds it.
@@ -1274,17 +1249,18 @@ TEST_P(RepairJobsTest, EachRowOfAJobFindsTheRowsThatHoldItsKeyWithoutReadingWhol
     const qint64 limit = 2 * 5 * (n + others);
     struct Case
     {
-        int job;
+        RepairJob job;
         const char* done; // a count that is n once the job has worked on every row
     };
     const Case cases[] = {
-        { 0, "SELECT count(*) FROM item WHERE cert_id LIKE 'R%' AND preg_cert_id LIKE 'R%'" },
-        { 2, "SELECT count(*) FROM item WHERE book_lend_flag = '1' AND prop_no LIKE 'p%'" },
-        { 3, "SELECT count(*) FROM reader WHERE debt_flag = 1" },
-        { 4, "SELECT count(*) FROM exceed_fine_lst WHERE prop_no LIKE 'P%'" },
+        { RepairJob::UpperCaseReaderIds,
+            "SELECT count(*) FROM item WHERE cert_id LIKE 'R%' AND preg_cert_id LIKE 'R%'" },
+        { RepairJob::SyncItemLendFlags, "SELECT count(*) FROM item WHERE book_lend_flag = '1' AND prop_no LIKE 'p%'" },
+        { RepairJob::SyncReaderDebtFlags, "SELECT count(*) FROM reader WHERE debt_flag = 1" },
+        { RepairJob::UpperCasePropNos, "SELECT count(*) FROM exceed_fine_lst WHERE prop_no LIKE 'P%'" },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.job);
+        SCOPED_TRACE(int(c.job));
         ScriptedMessages messages;
         WholeTableReads reads(conn);
         runJob(c.job);

@@ -11,7 +11,6 @@
 #include "core/Messages.h"
 #include "core/SysEnvironment.h"
 #include "core/SysParams.h"
-#include "maintenance/frmSomeTool.h"
 #include "platform/files/JobLogs.h"
 #include "platform/text/Gbk.h"
 #include "support/CallsPowerCut.h"
@@ -20,7 +19,6 @@
 #include "support/CutDatabases.h"
 #include "support/ScriptedMessages.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,20 +27,14 @@
 
 namespace repair_by_calls {
 
-// Job 4 through its window in a program of its own on the program folder given, to its end: Yes where a
-// question offers it.
-OSTREL_CHILD_JOB(RepairJob4ToItsEnd)
+// The property-number job through its window in a program of its own on the program folder given, to its end: Yes where
+// a question offers it.
+OSTREL_CHILD_JOB(RepairPropNosToItsEnd)
 {
     qputenv("OSTREL_HOME", arguments.value(0).toUtf8());
     if (!StartChildProgram())
         return 1;
-    ScriptedMessages messages;
-    AnswerEveryQuestion(messages, PromptAnswer::Yes);
-    {
-        frmSomeTool tool;
-        tool.cboSelect->setCurrentIndex(4);
-        tool.cmdStart_Click();
-    }
+    RunPropNoJobInWindow(PromptAnswer::Yes);
     LIB_DB_Close();
     return 0;
 }
@@ -60,22 +52,6 @@ QStringList logLines(const QString& path)
         if (line.endsWith('\r') && line.size() > 1 && !JobLog::IsCutShort(line.chopped(1)))
             lines << gbk::decode(line.chopped(1));
     return lines;
-}
-
-// The copies log lines name as converted: each line naming a copy, less one for each line that says a
-// copy named was not converted.
-QStringList convertedNamedIn(const QStringList& lines)
-{
-    QStringList named;
-    for (const QString& line : lines) {
-        const qsizetype said = line.indexOf(QStringLiteral(" 没有转换"));
-        if (said < 0)
-            named << line;
-        else
-            named.removeOne(line.left(said));
-    }
-    named.sort();
-    return named;
 }
 
 // The logs in the folder, for a failure's message.
@@ -112,20 +88,20 @@ TEST_P(RepairPowerCut, TheSuccessLogNamesWhatTheDatabaseHoldsAndARunAgainConvert
     const char* const converted = "SELECT prop_no FROM indi_acct WHERE prop_no = UPPER(prop_no)";
     QStringList heldAtCut;
     CutAndRunAgain run;
-    run.job = QStringLiteral("RepairJob4ToItsEnd");
+    run.job = QStringLiteral("RepairPropNosToItsEnd");
     run.arguments = { database->folder().path() };
     run.atCut = [&](const CallsPowerCut::State&, const CutAndRunAgain::There& there) {
         heldAtCut = SelectAfterCut(there(databaseFile), converted);
         const QString log = there(tmp + QStringLiteral("/success.txt"));
         const QStringList lines = logLines(log);
         if (!JobLog::LeftUnfinished(log)) {
-            EXPECT_EQ(convertedNamedIn(lines), heldAtCut) << "a finished log names what the database holds";
+            EXPECT_EQ(ConvertedNamedIn(lines), heldAtCut) << "a finished log names what the database holds";
             return heldAtCut.size() < kCopies;
         }
         EXPECT_TRUE(QFileInfo::exists(log)) << "a mark without its log";
         const QStringList mark = SelectAfterCut(there(databaseFile), "SELECT last_key FROM job_run_mark");
         const int marked = mark.isEmpty() ? 0 : mark[0].section(u' ', 0, 0).toInt();
-        EXPECT_EQ(convertedNamedIn(lines.mid(0, marked)), heldAtCut)
+        EXPECT_EQ(ConvertedNamedIn(lines.mid(0, marked)), heldAtCut)
             << "settled by the run's mark, the log names what the database holds";
         return true;
     };
@@ -135,7 +111,7 @@ TEST_P(RepairPowerCut, TheSuccessLogNamesWhatTheDatabaseHoldsAndARunAgainConvert
         QStringList named;
         for (const QString& name : logs.entryList({ QStringLiteral("success*.txt") }, QDir::Files)) {
             EXPECT_FALSE(JobLog::LeftUnfinished(logs.filePath(name))) << name.toStdString() << " settled";
-            named += convertedNamedIn(logLines(logs.filePath(name)));
+            named += ConvertedNamedIn(logLines(logs.filePath(name)));
         }
         named.sort();
         EXPECT_EQ(named, all) << "between them the logs name every copy once\n" << filesIn(there(tmp));

@@ -52,7 +52,7 @@ void chooseExport(const QString& kind)
     MarcExchangeParam.FullCond = QStringLiteral("marc_rec_no <> ''");
     MarcExchangeParam.WithHoldings = 0;
     if (kind == QLatin1String("split")) {
-        MarcExchangeParam.ExportType = 1;
+        MarcExchangeParam.ExportType = ExportKind::StandardMarc;
         MarcExchangeParam.RecordsPerFile = 2;
     }
     if (kind == QLatin1String("locations")) {

@@ -101,7 +101,8 @@ void ExportWizardTest::SetUp()
         return;
     ASSERT_EQ(LoadMarcIndexParams(), 0);
     RegisterMarcExchangeWindows();
-    previousFactory = SetExportWriterFactory([this](qint16) { return std::make_unique<RecordingWriter>(writerLog); });
+    previousFactory
+        = SetExportWriterFactory([this](ExportKind) { return std::make_unique<RecordingWriter>(writerLog); });
     logIn(QStringLiteral("LIB1"), { QStringLiteral("6000"), QStringLiteral("6004") });
 }
 

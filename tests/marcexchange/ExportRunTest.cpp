@@ -41,22 +41,23 @@ protected:
     {
     }
 
-    // Walks the standard road (the index route "责任者" when byIndex; step 3's document type, country
-    // and language "<不定>" unless keepFilters, which leaves the lists as step 3 loads them) and plays
-    // step 6.
-    void runStep6(const std::function<void(frmExport06&)>& play, bool byIndex = false, bool keepFilters = false)
+    // Walks the standard road (the route file's first route searched for the text given, when one is given;
+    // step 3's document type, country and language "<不定>" unless keepFilters, which leaves the lists as
+    // step 3 loads them) and plays step 6.
+    void runStep6(
+        const std::function<void(frmExport06&)>& play, const QString& searchFor = {}, bool keepFilters = false)
     {
         WizardPlayer player;
         player.then(QStringLiteral("frmExport01"), [](WizardStep& s) { s.cmdNext->click(); })
             .then(QStringLiteral("frmExport02"),
-                [byIndex](WizardStep& s) {
+                [searchFor](WizardStep& s) {
                     auto& step = static_cast<frmExport02&>(s);
                     if (step.chkMoveBatch->isChecked())
                         Tick(step.chkMoveBatch);
-                    if (byIndex) {
+                    if (!searchFor.isEmpty()) {
                         step.cboConList->setFocus();
                         QTest::keyClick(step.cboConList, Qt::Key_Down);
-                        QTest::keyClicks(step.txtCond, QStringLiteral("wang"));
+                        QTest::keyClicks(step.txtCond, searchFor);
                     }
                     step.cmdNext->click();
                 })
@@ -80,6 +81,27 @@ protected:
         player.start();
         runWizardFromMenu();
         EXPECT_EQ(player.remaining(), 0);
+    }
+    // Step 6 played once in each export kind through the real writers: the question answered OK and the
+    // output named in the save box, play once the kind is chosen, check once its run has ended.
+    void exportEachKind(ScriptedMessages& messages, const QString& output,
+        const std::function<void(frmExport06&)>& play, const std::function<void(ExportKind)>& check,
+        bool keepFilters = false)
+    {
+        SetExportWriterFactory(MakeExportWriter);
+        for (ExportKind kind : ExportKinds()) {
+            SCOPED_TRACE(int(kind));
+            messages.answer(PromptAnswer::Ok);
+            ScriptedFileDialogs dialogs;
+            dialogs.answerSave(output);
+            runStep6(
+                [&](frmExport06& step) {
+                    MarcExchangeParam.ExportType = kind;
+                    play(step);
+                },
+                {}, keepFilters);
+            check(kind);
+        }
     }
     QString outFile() const { return database.folder().filePath(QStringLiteral("out.mrc")); }
     // The two records of the CNMARC fixture stored, with a call number and a copy each: their numbers.
@@ -246,7 +268,7 @@ TEST_P(ExportRun, EveryRecordIsGivenOnceAndAFailedRecordIsCountedInsteadOfTheEnd
             EXPECT_EQ(step.lblNum->text(), QStringLiteral("2/2"));
             EXPECT_EQ(writerLog.records, (QStringList { RecNo(1), RecNo(3) }));
         },
-        true);
+        QStringLiteral("wang"));
     EXPECT_EQ(MarcExchangeParam.JoinKind, QStringLiteral("marc_idx"));
     EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ICM302" }));
 
@@ -261,10 +283,36 @@ TEST_P(ExportRun, EveryRecordIsGivenOnceAndAFailedRecordIsCountedInsteadOfTheEnd
             step.cmdFinish->click();
             EXPECT_EQ(step.lblNum->text(), QStringLiteral("2/2")) << "the repeated number counts once";
         },
-        true);
+        QStringLiteral("wang"));
     EXPECT_EQ(writerLog.records, (QStringList { RecNo(1), RecNo(3) }));
     EXPECT_EQ(messages.arguments(), (QStringList { "QBM006", "EBM0301条记录（0000000001）" }));
     EXPECT_TRUE(TodaysLogLines().join(u'\n').contains(RecNo(1)));
+}
+
+// Records chosen by their call numbers: a record with two call numbers that both match is one record,
+// counted once and written once, and the run's end says nothing of records that left the selection.
+TEST_P(ExportRun, ARecordFoundByTwoOfItsCallNumbersIsCountedAndWrittenOnce)
+{
+    addRecords(1, 3);
+    execute(QStringLiteral("INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id) VALUES ('%1', 'K1/1', '01'), "
+                           "('%1', 'K1/2', '01'), ('%2', 'K2', '01'), ('%3', 'T3', '01')")
+                .arg(RecNo(1), RecNo(2), RecNo(3)));
+    writeRouteFile(QStringLiteral("[导出使用检索途径]\r\n001=索书号:91\r\n"));
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
+    ScriptedFileDialogs dialogs;
+    dialogs.answerSave(outFile());
+    runStep6(
+        [&](frmExport06& step) {
+            step.cmdFinish->click();
+            EXPECT_EQ(step.lblNum->text(), QStringLiteral("2/2"));
+        },
+        QStringLiteral("k"));
+    EXPECT_EQ(MarcExchangeParam.JoinKind, QStringLiteral("call_no"));
+    EXPECT_EQ(writerLog.records, (QStringList { RecNo(1), RecNo(2) }));
+    EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ICM302" })) << messages.texts().join(u'\n').toStdString();
+    EXPECT_FALSE(TodaysLogLines().join(u'\n').contains(QStringLiteral("不在所选范围")))
+        << TodaysLogLines().join(u'\n').toStdString();
 }
 
 TEST_P(ExportRun, AFailedRecordSelectShowsItsMessageAndClosesTheFile)
@@ -322,7 +370,7 @@ TEST_P(ExportRun, AnUnknownExportTypeRunsNoWriter)
     ScriptedFileDialogs dialogs;
     dialogs.answerSave(outFile());
     runStep6([&](frmExport06& step) {
-        MarcExchangeParam.ExportType = 5;
+        MarcExchangeParam.ExportType = ExportKind(5);
         step.cmdFinish->click();
         EXPECT_FALSE(step.cmdFinish->isEnabled());
         EXPECT_TRUE(step.cmdBack->isEnabled());
@@ -335,31 +383,29 @@ TEST_P(ExportRun, AnUnknownExportTypeRunsNoWriter)
 TEST_P(ExportRun, TheExportClickRunsTheRealWriterOfEachFormat)
 {
     storeRecordsWithHoldings();
-    SetExportWriterFactory(MakeExportWriter);
     ScriptedMessages messages;
-    messages.answer({ PromptAnswer::Ok, PromptAnswer::Ok });
-    ScriptedFileDialogs dialogs;
-    dialogs.answerSave(outFile()).answerSave(outFile());
-    for (qint16 type : { 0, 1 }) {
-        runStep6([&](frmExport06& step) {
-            MarcExchangeParam.ExportType = type;
+    exportEachKind(
+        messages, outFile(),
+        [&](frmExport06& step) {
             step.cmdFinish->click();
             EXPECT_EQ(step.lblNum->text(), QStringLiteral("2/2"));
+        },
+        [&](ExportKind kind) {
+            const bool internal = kind == ExportKind::InternalMarc;
+            QFile out(outFile());
+            ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+            const QByteArray text = out.readAll();
+            const QList<QByteArrayView> written = SplitIsoRecords(text);
+            ASSERT_EQ(written.size(), 2);
+            MarcRecord first;
+            ASSERT_EQ(IsoBytesToMarc(written[0], first), 0);
+            ResetMarcCursor();
+            EXPECT_EQ(NextSubfieldValue(first, QStringLiteral("905a")),
+                internal ? QStringLiteral("K0") : QStringLiteral("G25-54/12"))
+                << "the internal format replaces the stored 905; standard MARC without holdings keeps it";
+            ResetMarcCursor();
+            EXPECT_EQ(NextSubfieldValue(first, QStringLiteral("906d")), internal ? QStringLiteral("B0") : QString());
         });
-        QFile out(outFile());
-        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-        const QByteArray text = out.readAll();
-        const QList<QByteArrayView> written = SplitIsoRecords(text);
-        ASSERT_EQ(written.size(), 2) << type;
-        MarcRecord first;
-        ASSERT_EQ(IsoBytesToMarc(written[0], first), 0);
-        ResetMarcCursor();
-        EXPECT_EQ(NextSubfieldValue(first, QStringLiteral("905a")),
-            type == 0 ? QStringLiteral("K0") : QStringLiteral("G25-54/12"))
-            << "the internal format replaces the stored 905; standard MARC without holdings keeps it";
-        ResetMarcCursor();
-        EXPECT_EQ(NextSubfieldValue(first, QStringLiteral("906d")), type == 0 ? QStringLiteral("B0") : QString());
-    }
     EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ICM302", "QBM006", "ICM302" }));
 }
 
@@ -377,30 +423,24 @@ TEST_P(ExportRun, ALineBreakInAValueIsWrittenAsStoredAndReadsBackWhole)
                       QStringLiteral("\x1F") + QStringLiteral("a上\r中\n下") }),
         0);
     ASSERT_EQ(SaveMarc(record, 0), 0) << gErrDesc.toStdString();
-    SetExportWriterFactory(MakeExportWriter);
     ScriptedMessages messages;
-    messages.answer({ PromptAnswer::Ok, PromptAnswer::Ok });
-    ScriptedFileDialogs dialogs;
-    dialogs.answerSave(outFile()).answerSave(outFile());
-    for (qint16 type : { 0, 1 }) {
-        runStep6([&](frmExport06& step) {
-            MarcExchangeParam.ExportType = type;
-            step.cmdFinish->click();
+    exportEachKind(
+        messages, outFile(), [&](frmExport06& step) { step.cmdFinish->click(); },
+        [&](ExportKind) {
+            IsoFileReader reader(outFile());
+            ASSERT_TRUE(reader.open(nullptr));
+            QStringList titles;
+            IsoFilePiece piece;
+            while (reader.next(piece)) {
+                MarcRecord back;
+                ASSERT_TRUE(piece.isRecord);
+                ASSERT_EQ(IsoBytesToMarc(piece.bytes, back), 0);
+                ResetMarcCursor();
+                titles << NextSubfieldValue(back, QStringLiteral("200a"));
+            }
+            EXPECT_EQ(titles.size(), 2);
+            EXPECT_EQ(titles.value(0), QStringLiteral("上\r中\n下"));
         });
-        IsoFileReader reader(outFile());
-        ASSERT_TRUE(reader.open(nullptr));
-        QStringList titles;
-        IsoFilePiece piece;
-        while (reader.next(piece)) {
-            MarcRecord back;
-            ASSERT_TRUE(piece.isRecord);
-            ASSERT_EQ(IsoBytesToMarc(piece.bytes, back), 0) << type;
-            ResetMarcCursor();
-            titles << NextSubfieldValue(back, QStringLiteral("200a"));
-        }
-        EXPECT_EQ(titles.size(), 2) << type;
-        EXPECT_EQ(titles.value(0), QStringLiteral("上\r中\n下")) << type;
-    }
     EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ICM302", "QBM006", "ICM302" }));
 }
 
@@ -409,24 +449,17 @@ TEST_P(ExportRun, ALineBreakInAValueIsWrittenAsStoredAndReadsBackWhole)
 TEST_P(ExportRun, TheDefaultFiltersMatchingNoRecordEndWithNothingExportedNotTheEndMessage)
 {
     storeRecordsWithHoldings();
-    SetExportWriterFactory(MakeExportWriter);
     ScriptedMessages messages;
-    messages.answer({ PromptAnswer::Ok, PromptAnswer::Ok });
-    ScriptedFileDialogs dialogs;
-    dialogs.answerSave(outFile()).answerSave(outFile());
-    for (qint16 type : { 0, 1 }) {
-        runStep6(
-            [&](frmExport06& step) {
-                MarcExchangeParam.ExportType = type;
-                EXPECT_FALSE(MarcExchangeParam.DocTypeCode.isEmpty()) << "the filters step 3 loads with";
-                EXPECT_FALSE(MarcExchangeParam.CountryCode.isEmpty());
-                EXPECT_FALSE(MarcExchangeParam.LangCode.isEmpty());
-                step.cmdFinish->click();
-                EXPECT_EQ(step.lblNum->text(), QStringLiteral("0"));
-            },
-            false, true);
-        EXPECT_FALSE(QFile::exists(outFile())) << "an empty file would pass for an export" << type;
-    }
+    exportEachKind(
+        messages, outFile(),
+        [&](frmExport06& step) {
+            EXPECT_FALSE(MarcExchangeParam.DocTypeCode.isEmpty()) << "the filters step 3 loads with";
+            EXPECT_FALSE(MarcExchangeParam.CountryCode.isEmpty());
+            EXPECT_FALSE(MarcExchangeParam.LangCode.isEmpty());
+            step.cmdFinish->click();
+            EXPECT_EQ(step.lblNum->text(), QStringLiteral("0"));
+        },
+        [&](ExportKind) { EXPECT_FALSE(QFile::exists(outFile())) << "an empty file would pass for an export"; }, true);
     EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "", "QBM006", "" }));
     EXPECT_EQ(messages.texts().value(1), QStringLiteral("没有符合导出条件的记录，没有导出任何记录。"));
     EXPECT_FALSE(messages.codes().contains(QStringLiteral("ICM302")));
@@ -440,26 +473,21 @@ TEST_P(ExportRun, TheDatabasesFilesAreNoOutputOfEitherFormat)
     if (db.isEmpty())
         GTEST_SKIP() << "the shared server's database is no file here";
     storeRecordsWithHoldings();
-    SetExportWriterFactory(MakeExportWriter);
     const QStringList outputs { db, QFileInfo(db).absolutePath() + QStringLiteral("/./") + QFileInfo(db).fileName(),
         db + QStringLiteral("-wal") };
-    for (qint16 type : { 0, 1 }) {
-        for (const QString& output : outputs) {
-            SCOPED_TRACE(output.toStdString());
-            ScriptedMessages messages;
-            messages.answer(PromptAnswer::Ok);
-            ScriptedFileDialogs dialogs;
-            dialogs.answerSave(output);
-            runStep6([&](frmExport06& step) {
-                MarcExchangeParam.ExportType = type;
-                step.cmdFinish->click();
+    for (const QString& output : outputs) {
+        SCOPED_TRACE(output.toStdString());
+        ScriptedMessages messages;
+        exportEachKind(
+            messages, output, [&](frmExport06& step) { step.cmdFinish->click(); },
+            [&](ExportKind) {
+                ASSERT_EQ(messages.texts().size(), 2);
+                EXPECT_TRUE(messages.texts().last().contains(QStringLiteral("数据库")))
+                    << messages.texts().last().toStdString();
+                EXPECT_GT(QFileInfo(db).size(), 0);
+                EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM marc")), QStringList { "2" });
+                messages.clearShown();
             });
-            ASSERT_EQ(messages.texts().size(), 2);
-            EXPECT_TRUE(messages.texts().last().contains(QStringLiteral("数据库")))
-                << messages.texts().last().toStdString();
-            EXPECT_GT(QFileInfo(db).size(), 0);
-            EXPECT_EQ(column(QStringLiteral("SELECT count(*) FROM marc")), QStringList { "2" });
-        }
     }
 }
 
@@ -480,7 +508,7 @@ TEST_P(ExportRun, ASplitExportAsksBeforeItRemovesTheFilesOfAnEarlierRun)
     dialogs.answerSave(outFile()).answerSave(outFile());
     for (int run = 0; run < 2; ++run) {
         runStep6([&](frmExport06& step) {
-            MarcExchangeParam.ExportType = 1;
+            MarcExchangeParam.ExportType = ExportKind::StandardMarc;
             MarcExchangeParam.RecordsPerFile = 1;
             step.cmdFinish->click();
         });
@@ -512,7 +540,7 @@ TEST_P(ExportRun, ALostConnectionEndsTheRunAsRecordsLeftOutAndTheNextExportWrite
     ScriptedFileDialogs dialogs;
     dialogs.answerSave(outFile());
     runStep6([&](frmExport06& step) {
-        MarcExchangeParam.ExportType = 0;
+        MarcExchangeParam.ExportType = ExportKind::InternalMarc;
         step.cmdFinish->click();
         EXPECT_TRUE(step.cmdBack->isEnabled() && step.cmdExit->isEnabled());
     });
@@ -529,7 +557,7 @@ TEST_P(ExportRun, ALostConnectionEndsTheRunAsRecordsLeftOutAndTheNextExportWrite
     messages.answer(PromptAnswer::Ok);
     dialogs.answerSave(outFile());
     runStep6([&](frmExport06& step) {
-        MarcExchangeParam.ExportType = 0;
+        MarcExchangeParam.ExportType = ExportKind::InternalMarc;
         step.cmdFinish->click();
         EXPECT_EQ(step.lblNum->text(), QStringLiteral("2/2"));
     });

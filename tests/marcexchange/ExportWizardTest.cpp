@@ -165,7 +165,7 @@ TEST_F(ExportWizard, TheInternalRoadRecordsABatchItsDiscardTagsAndTheTickedLocat
     EXPECT_EQ(player.remaining(), 0);
 
     const ExchangeParams& p = MarcExchangeParam;
-    EXPECT_EQ(p.ExportType, 0);
+    EXPECT_EQ(p.ExportType, ExportKind::InternalMarc);
     EXPECT_EQ(p.MoveBatch, QStringLiteral("B1"));
     EXPECT_EQ(p.SeekCond, QString());
     EXPECT_EQ(p.DiscardFields, QStringList { QStringLiteral("905") });
@@ -253,7 +253,7 @@ TEST_F(ExportWizard, TheStandardRoadTakesARouteAndASecondExportStartsWithoutIt)
         EXPECT_EQ(player.remaining(), 0);
     }
     const ExchangeParams& p = MarcExchangeParam;
-    EXPECT_EQ(p.ExportType, 1);
+    EXPECT_EQ(p.ExportType, ExportKind::StandardMarc);
     EXPECT_EQ(p.WithHoldings, -1);
     EXPECT_EQ(p.SeekCond, QStringLiteral("marc.marc_rec_no>='100' AND marc.marc_rec_no<='200'"));
     EXPECT_TRUE(p.FullCond.startsWith(p.SeekCond + QStringLiteral(" AND ")));
@@ -279,7 +279,7 @@ TEST_F(ExportWizard, TheStandardRoadTakesARouteAndASecondExportStartsWithoutIt)
     player.start();
     runWizardFromMenu();
     EXPECT_EQ(player.remaining(), 0);
-    EXPECT_EQ(p.ExportType, 0);
+    EXPECT_EQ(p.ExportType, ExportKind::InternalMarc);
     EXPECT_EQ(p.MoveBatch, QString());
     EXPECT_EQ(p.SeekCond, QString());
     EXPECT_EQ(p.JoinKind, QString());

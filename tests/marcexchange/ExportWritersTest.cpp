@@ -741,10 +741,49 @@ TEST_P(ExportWriters, ARecordThatDoesNotLoadOrFitIsLoggedAndTheRunGoesOn)
     MarcExchangeParam.KeepFields = QStringList { QStringLiteral("001") };
     ExportStandardMarc standard;
     ASSERT_TRUE(standard.openFiles(out()));
-    EXPECT_EQ(standard.writeRecord(QStringLiteral("9999999999")), -1);
+    // Given as a record of the catalogue's selection, a number that holds no record was deleted since.
+    EXPECT_EQ(standard.writeRecord(QStringLiteral("9999999999")), MarcJobRun::kLeftSelection);
     EXPECT_EQ(standard.writeRecord(r_[0]), 0);
     standard.closeFiles();
     EXPECT_EQ(Lines(ReadAll(out())).size(), 1);
+}
+
+// Another workstation deletes a record after the page that lists it was read and before the record itself
+// was: it has left the selection, written to no file and no failure, in both formats; the records about it
+// are written.
+TEST_P(ExportWriters, ARecordDeletedAfterItsPageWasReadIsNoFailureAndNotWritten)
+{
+    ASSERT_GE(r_.size(), 3);
+    int deleted = 0;
+    for (const bool internal : { true, false }) {
+        SCOPED_TRACE(internal ? "internal" : "standard");
+        const QString gone = r_[internal ? 1 : 2];
+        std::unique_ptr<MarcExportWriter> writer;
+        if (internal)
+            writer = std::make_unique<ExportInternalMarc>();
+        else
+            writer = std::make_unique<ExportStandardMarc>();
+        ASSERT_TRUE(writer->openFiles(out()));
+        QMap<QString, short> statuses;
+        // The page of the selection read, then the record deleted before the writer is given the page.
+        ResultShape page;
+        ASSERT_GE(LIB_DB_Select(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"), page), 0);
+        for (const char* table : { "marc_idx", "marc_data", "marc" })
+            execute(QStringLiteral("DELETE FROM %1 WHERE marc_rec_no = '%2'").arg(QString::fromLatin1(table), gone));
+        writer->setRecordList(page);
+        for (int row = 0; row < page.recordCount(); ++row)
+            statuses.insert(page.text(0, row), writer->writeRecord(page.text(0, row)));
+        writer->closeFiles();
+        ++deleted;
+        EXPECT_EQ(statuses.value(gone, 9), MarcJobRun::kLeftSelection);
+        EXPECT_EQ(statuses.size(), int(r_.size()) - deleted + 1)
+            << "each record still stored once, and the one deleted";
+        for (auto it = statuses.cbegin(); it != statuses.cend(); ++it)
+            if (it.key() != gone)
+                EXPECT_EQ(it.value(), 0) << it.key().toStdString();
+        EXPECT_TRUE(reports.isEmpty()) << reports.join(u'\n').toStdString();
+        EXPECT_EQ(int(Lines(ReadAll(out())).size()), int(r_.size()) - deleted);
+    }
 }
 
 TEST_P(ExportWriters, FailedSelectsEndTheRunWithTheirReason)

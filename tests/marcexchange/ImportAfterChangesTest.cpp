@@ -4,9 +4,9 @@
 // file's still: present, its holdings kept and none refused, nothing stored twice, no number taken. Run on
 // both backends and storage forms, in the test program.
 #include "MarcTestSupport.h"
-#include "MarcToolsFixture.h"
-#include "WizardRuns.h"
+#include "WizardImportFixture.h"
 
+#include "core/ErrorRecord.h"
 #include "core/Messages.h"
 #include "maintenance/CallNoRebuild.h"
 #include "maintenance/JobRows.h"
@@ -19,11 +19,21 @@
 #include "marcexchange/MarcExchangeParam.h"
 #include "marctools/MarcBatchWork.h"
 #include "marctools/RecordJobAccount.h"
+#include "marctools/frmFileSel.h"
+#include "marctools/frmMarcData.h"
 #include "platform/text/Gbk.h"
+#include "platform/widgets/PathChooser.h"
+#include "support/DialogPlayer.h"
+#include "support/ScriptedMessages.h"
 #include "support/TestProgramFolder.h"
 
+#include <QCheckBox>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 
@@ -32,25 +42,9 @@ namespace {
 constexpr int kRecords = 3;
 constexpr int kFirst = 5201;
 
-class ImportAfterChanges : public MarcToolsTest
+class ImportAfterChanges : public WizardImportTest
 {
 protected:
-    void SetUp() override
-    {
-        MarcToolsTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        program = std::make_unique<TestProgramFolder>();
-        ASSERT_TRUE(dir.isValid());
-        ChooseTestWizardStamps();
-    }
-    void TearDown() override
-    {
-        MarcExchangeParam = ExchangeParams();
-        program.reset();
-        MarcToolsTest::TearDown();
-    }
-
     // The file: records numbered from kFirst, each with a call number and a copy of its own.
     QString writeFile()
     {
@@ -88,8 +82,16 @@ protected:
                     .arg(value, code));
     }
 
-    std::unique_ptr<TestProgramFolder> program;
-    QTemporaryDir dir;
+    // Deletes a catalogue record with its holdings as a program that knows nothing of the wizard's origins
+    // does (the cataloguing client, an older release): the origin's row stays behind.
+    static void deleteAsAnotherProgram(const QString& recno)
+    {
+        execute(
+            QStringLiteral("DELETE FROM item WHERE prop_no IN (SELECT prop_no FROM indi_acct WHERE marc_rec_no = '%1')")
+                .arg(recno));
+        for (const char* table : { "indi_acct", "call_no_lst", "marc_idx", "marc_data", "marc" })
+            execute(QStringLiteral("DELETE FROM %1 WHERE marc_rec_no = '%2'").arg(QString::fromLatin1(table), recno));
+    }
 };
 
 QStringList fileNumbers()
@@ -225,6 +227,123 @@ TEST_P(ImportAfterChanges, ARecordUnderANumberOfItsOwnEditedSinceIsFoundThereByI
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), 2);
     EXPECT_EQ(rows(QStringLiteral("SELECT marc_rec_no FROM call_no_lst")), own) << "its holdings once, on it";
     EXPECT_EQ(rows(QStringLiteral("SELECT marc_number FROM marc_number")).value(0), registerBefore);
+}
+
+// The file's record deleted since by another program, its origin's row left behind: the run again stores
+// it once more where it was, under its own number or under the number a run before took for it, with its
+// holdings; no error, no number taken.
+TEST_P(ImportAfterChanges, ARecordDeletedSinceIsStoredAgainOnceWhereItWasAndNoNumberIsTaken)
+{
+    for (const bool ownNumber : { true, false }) {
+        SCOPED_TRACE(ownNumber ? "under its own number" : "under a number of its own");
+        for (const char* table : { "marc_idx", "marc_data", "marc", "call_no_lst", "item", "indi_acct", "marc_origin" })
+            execute(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(table)));
+        // Under a number of its own: a cataloguer's record holds the file's first number.
+        QString holder;
+        if (!ownNumber) {
+            MarcRecord cataloguers;
+            QString why;
+            ASSERT_EQ(
+                IsoBytesToMarc(
+                    gbk::encode(BuildIso({ { QStringLiteral("001"), RecNo(kFirst) },
+                        { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("编目员的")) } })),
+                    cataloguers, &why),
+                0)
+                << why.toStdString();
+            cataloguers.kind = 0;
+            cataloguers.marc_type = FixedText<1>(u"C");
+            cataloguers.doc_type = FixedText<2>(u"01");
+            cataloguers.use_flag = FixedText<1>(u"4");
+            cataloguers.cata_oper = FixedText<4>(u"ADM");
+            cataloguers.recno = RecNo(kFirst);
+            ASSERT_EQ(SaveMarc(cataloguers, 1), 0) << gErrDesc.toStdString();
+            holder = cataloguers.recno;
+        }
+        const QString path = writeFile();
+        QString log;
+        ASSERT_EQ(import(path, &log).errNum, 0) << log.toStdString();
+        const QStringList numbers = rows(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"));
+        const QStringList stored = holdings();
+        // The file's first record where the first run stored it.
+        const QString where = ownNumber
+            ? RecNo(kFirst)
+            : rows(QStringLiteral("SELECT marc_rec_no FROM call_no_lst WHERE call_no = 'K%1'").arg(kFirst)).value(0);
+        ASSERT_NE(where, holder);
+        deleteAsAnotherProgram(where);
+        const QString registerBefore = rows(QStringLiteral("SELECT marc_number FROM marc_number")).value(0);
+
+        const ImportProgress again = import(path, &log);
+        EXPECT_EQ(again.errNum, 0) << log.toStdString();
+        EXPECT_EQ(again.newRecords, 1) << log.toStdString();
+        EXPECT_EQ(again.presentRecords, kRecords - 1) << log.toStdString();
+        EXPECT_EQ(again.refusedCallNumbers + again.refusedCopies, 0) << log.toStdString();
+        EXPECT_EQ(rows(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no")), numbers)
+            << "stored again where it was, once";
+        EXPECT_EQ(holdings(), stored) << "its holdings with it again, none twice";
+        EXPECT_EQ(rows(QStringLiteral("SELECT marc_number FROM marc_number")).value(0), registerBefore)
+            << "no number taken";
+        if (!ownNumber) {
+            EXPECT_EQ(rows(QStringLiteral("SELECT m.marc_rec_no FROM marc m WHERE m.marc_rec_no = '%1'").arg(holder)),
+                QStringList { holder });
+            EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM call_no_lst WHERE marc_rec_no = '%1'").arg(holder)), 0)
+                << "nothing on the cataloguer's record";
+        }
+    }
+}
+
+// The file's record deleted by another program with the register set back, and the three-family import
+// then numbering a record of its own under that number: the record there is not the file's, though the
+// deleted record's origin named the number. The run again leaves it alone and stores the file's record
+// under a new number with its holdings.
+TEST_P(ImportAfterChanges, ARecordTheThreeFamilyImportStoredUnderALeftOriginsNumberIsNotTheFiles)
+{
+    const QString path = writeFile();
+    QString log;
+    ASSERT_EQ(import(path, &log).newRecords, kRecords) << log.toStdString();
+    const QString last = RecNo(kFirst + kRecords - 1);
+    deleteAsAnotherProgram(last);
+    execute(QStringLiteral("UPDATE marc_number SET marc_number = %1").arg(kFirst + kRecords - 2));
+
+    const QString other = dir.filePath(QStringLiteral("other.iso"));
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(gbk::encode(
+                    BuildIso({ { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("另一条")) } },
+                        QStringLiteral("00000nam0 2200000   450 ")))
+            + "\r\n");
+    }
+    {
+        frmMarcData w;
+        PlayNextDialog<frmFileSel>([&](frmFileSel& box) {
+            ASSERT_TRUE(box.chooser->setFolder(dir.path()));
+            ASSERT_TRUE(box.chooser->selectFile(QStringLiteral("other.iso")));
+            QTest::mouseClick(box.cmdOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(w.cmdSelectFile, Qt::LeftButton);
+        w.optMarcLib[0]->setChecked(true);
+        w.optMarcType[0]->setChecked(true);
+        messages->answer(PromptAnswer::Ok);
+        QTest::mouseClick(w.cmdImport, Qt::LeftButton);
+        ASSERT_EQ(w.lblErrNum->text(), QStringLiteral("0"));
+    }
+    const auto othersThere
+        = [&] { return ReadStoredMarcText(0, last).value_or(QString()).contains(QStringLiteral("另一条")); };
+    ASSERT_TRUE(othersThere()) << "the three-family import took the number";
+    const QString registerBefore = rows(QStringLiteral("SELECT marc_number FROM marc_number")).value(0);
+
+    const ImportProgress again = import(path, &log);
+    EXPECT_EQ(again.errNum, 0) << log.toStdString();
+    EXPECT_EQ(again.presentRecords, kRecords - 1) << log.toStdString();
+    EXPECT_EQ(again.renumberedRecords, 1) << log.toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM call_no_lst WHERE marc_rec_no = '%1'").arg(last)), 0)
+        << "nothing on the other record";
+    EXPECT_TRUE(othersThere()) << "the other record as it was";
+    const QStringList renumbered
+        = rows(QStringLiteral("SELECT marc_rec_no FROM call_no_lst WHERE call_no = 'K%1'").arg(kFirst + kRecords - 1));
+    ASSERT_EQ(renumbered.size(), 1);
+    EXPECT_GT(renumbered[0], registerBefore.rightJustified(10, u'0')) << "a number of its own";
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), kRecords + 1);
 }
 
 OSTREL_STORE_PARAMS(ImportAfterChanges);

@@ -3,8 +3,7 @@
 // numbers, copies and items read back, the counters, the register and the day's log. The round trip
 // through the real export writer is in the writers' tests, over their stored records.
 #include "MarcTestSupport.h"
-#include "MarcToolsFixture.h"
-#include "WizardRuns.h"
+#include "WizardImportFixture.h"
 
 #include "core/CodeTables.h"
 #include "core/LibDb.h"
@@ -97,25 +96,9 @@ QByteArray lines(const QList<QByteArray>& records)
     return bytes;
 }
 
-class ImportLoader : public MarcToolsTest
+class ImportLoader : public WizardImportTest
 {
 protected:
-    void SetUp() override
-    {
-        MarcToolsTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        program = std::make_unique<TestProgramFolder>();
-        ASSERT_TRUE(dir.isValid());
-        ChooseTestWizardStamps();
-    }
-    void TearDown() override
-    {
-        MarcExchangeParam = ExchangeParams();
-        program.reset();
-        MarcToolsTest::TearDown();
-    }
-
     QString writeFile(const QString& name, const QByteArray& bytes)
     {
         QFile f(dir.filePath(name));
@@ -184,9 +167,6 @@ protected:
     // The wizard's import in a program of its own of the file (or folder, ending in "/"), killed once the
     // run has done `more` records more than before; answer is what it answers about an earlier run.
     void killWizardAfter(const QString& input, int more, const QString& answer = QStringLiteral("Yes"));
-
-    std::unique_ptr<TestProgramFolder> program;
-    QTemporaryDir dir;
 };
 
 struct LineCase

@@ -3,8 +3,7 @@
 // the file again finds it under the number a run before gave it, and no other record is taken for it. Run
 // on both backends and storage forms, in the test program, with a cataloguer's records saved before.
 #include "MarcTestSupport.h"
-#include "MarcToolsFixture.h"
-#include "WizardRuns.h"
+#include "WizardImportFixture.h"
 
 #include "marc/Iso2709.h"
 #include "marc/RecordSaving.h"
@@ -23,25 +22,9 @@ TestField titleField(const QString& title)
     return { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', title) };
 }
 
-class ImportLookup : public MarcToolsTest
+class ImportLookup : public WizardImportTest
 {
 protected:
-    void SetUp() override
-    {
-        MarcToolsTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        program = std::make_unique<TestProgramFolder>();
-        ASSERT_TRUE(dir.isValid());
-        ChooseTestWizardStamps();
-    }
-    void TearDown() override
-    {
-        MarcExchangeParam = ExchangeParams();
-        program.reset();
-        MarcToolsTest::TearDown();
-    }
-
     // A cataloguer's record saved by hand with the fields given, numbered as the catalogue window's save numbers it.
     static QString save(const QList<TestField>& fields)
     {
@@ -76,9 +59,6 @@ protected:
         return rows(QStringLiteral("SELECT call_no FROM call_no_lst WHERE marc_rec_no = '%1'").arg(recno))
             + rows(QStringLiteral("SELECT prop_no FROM indi_acct WHERE marc_rec_no = '%1'").arg(recno));
     }
-
-    std::unique_ptr<TestProgramFolder> program;
-    QTemporaryDir dir;
 };
 
 const QString kDate = QStringLiteral("20240315101010.0");

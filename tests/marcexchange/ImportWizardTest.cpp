@@ -156,7 +156,7 @@ TEST_F(ImportWizard, NextWithNothingChosenLeadsToARunThatReadsNothingAndSaysSo)
     player.start();
     runImportFromMenu();
     EXPECT_EQ(player.remaining(), 0);
-    EXPECT_EQ(MarcExchangeParam.ExportType, 0);
+    EXPECT_EQ(MarcExchangeParam.ExportType, ExportKind::InternalMarc);
     EXPECT_TRUE(MarcExchangeParam.ImportDir.isEmpty() && MarcExchangeParam.ImportFile.isEmpty());
     EXPECT_EQ(MarcExchangeParam.UseFlag, QStringLiteral("4"));
     EXPECT_EQ(MarcExchangeParam.MarcType, QStringLiteral("C"));

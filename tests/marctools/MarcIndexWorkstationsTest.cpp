@@ -6,6 +6,7 @@
 #include "marctools/MarcToolWindows.h"
 #include "marctools/frmMarcIndex.h"
 #include "platform/grid/DataGrid.h"
+#include "support/BackendCases.h"
 #include "support/GridActions.h"
 #include "support/MainWindowHands.h"
 #include "support/ModuleWindowTest.h"
@@ -38,11 +39,11 @@ const QString kChanged = QStringLiteral("EMARC索引定义已被其他工作站�
 const std::vector<IndexCase>& indexCases();
 
 class MarcIndexWorkstations : public ModuleWindowTest,
-                              public ::testing::WithParamInterface<std::tuple<TestBackend, int>>
+                              public ::testing::WithParamInterface<std::tuple<int, TestBackend>>
 {
 protected:
     MarcIndexWorkstations()
-        : ModuleWindowTest(std::get<0>(GetParam()))
+        : ModuleWindowTest(std::get<1>(GetParam()))
     {
     }
     void SetUp() override
@@ -60,7 +61,7 @@ protected:
 
 public:
     using ModuleWindowTest::click;
-    const IndexCase& thisCase() const { return indexCases()[std::get<1>(GetParam())]; }
+    const IndexCase& thisCase() const { return indexCases()[std::get<0>(GetParam())]; }
 
     // The write, clicked while another workstation holds its write and commits it once the program
     // waits for it: the tables must end as that workstation leaves them.
@@ -165,12 +166,6 @@ const std::vector<IndexCase>& indexCases()
     return cases;
 }
 
-std::string caseName(const ::testing::TestParamInfo<std::tuple<TestBackend, int>>& info)
-{
-    return std::string(std::get<0>(info.param) == TestBackend::Sqlite ? "Sqlite_" : "Postgres_")
-        + indexCases()[std::get<1>(info.param)].name;
-}
-
 } // namespace
 
 TEST_P(MarcIndexWorkstations, AWriteAfterAnotherWorkstationsWriteIsRefusedAndWritesNothing)
@@ -182,10 +177,8 @@ TEST_P(MarcIndexWorkstations, AWriteAfterAnotherWorkstationsWriteIsRefusedAndWri
     EXPECT_EQ(StoredTables(database, kTables), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MarcIndexWorkstations,
-    ::testing::Combine(
-        ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres), ::testing::Range(0, int(indexCases().size()))),
-    caseName);
+OSTREL_BOTH_BACKENDS_OF_CASES(MarcIndexWorkstations, ::testing::Range(0, int(indexCases().size())),
+    [](int index) { return indexCases()[index].name; });
 
 namespace {
 

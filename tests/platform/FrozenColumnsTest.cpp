@@ -5,6 +5,7 @@
 #include "platform/grid/DataGrid.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -159,3 +160,24 @@ TEST_F(FrozenColumnsTest, TheKeptColumnsFollowTheScrollBarAndTheWheel)
     }
 }
 
+// The edge of a kept column's caption is dragged as a list's own: the column widens in the list and among
+// the kept columns by what the mouse moved, and the next column still comes to rest beside them.
+TEST_F(FrozenColumnsTest, AKeptColumnIsWidenedByDraggingItsCaptionEdge)
+{
+    ASSERT_NE(kept(), nullptr);
+    QHeaderView* captions = kept()->horizontalHeader();
+    for (int col : { 0, 1 }) {
+        SCOPED_TRACE(col);
+        const int before = grid->view()->columnWidth(col);
+        const QPoint edge(
+            captions->sectionViewportPosition(col) + captions->sectionSize(col) - 1, captions->height() / 2);
+        const QPoint dropped = edge + QPoint(40, 0);
+        QTest::mousePress(captions->viewport(), Qt::LeftButton, {}, edge);
+        QTest::mouseMove(captions->viewport(), dropped);
+        QTest::mouseRelease(captions->viewport(), Qt::LeftButton, {}, dropped);
+        EXPECT_EQ(grid->view()->columnWidth(col), before + 40);
+        EXPECT_EQ(kept()->columnWidth(col), before + 40);
+    }
+    EXPECT_EQ(viewShowing(3, 1), kept());
+    EXPECT_EQ(viewShowing(3, 3), grid->view());
+}

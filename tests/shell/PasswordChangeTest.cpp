@@ -5,6 +5,7 @@
 #include "core/PasswordHash.h"
 #include "shell/OperatorLogin.h"
 #include "shell/ShellHooks.h"
+#include "support/BackendCases.h"
 #include "support/OtherWorkstation.h"
 #include "support/StoredRows.h"
 #include "support/TestProgramFolder.h"
@@ -318,8 +319,5 @@ TEST_P(PasswordChangeRaceTest, TheUpgradeOfAPlainPasswordWritesOnlyOverIt)
         << TodaysLogLines().join(u'\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Races, PasswordChangeRaceTest,
-    ::testing::Combine(::testing::ValuesIn(kRaces), ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres)),
-    [](const ::testing::TestParamInfo<std::tuple<PasswordRace, TestBackend>>& info) {
-        return CaseOnBackendName(std::get<0>(info.param).name, std::get<1>(info.param));
-    });
+OSTREL_BOTH_BACKENDS_OF_CASES(
+    PasswordChangeRaceTest, ::testing::ValuesIn(kRaces), [](const PasswordRace& race) { return race.name; });

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -54,4 +55,17 @@ template <class Dialog> void PlayDialogWhenShown(std::function<void(Dialog&)> pl
             dialog->reject();
         }
     });
+}
+
+// After a step that may open a dialog later (a queued call, a timer of the window's), waits until the timer
+// that watches for dialogs has looked `turns` more times: each look comes after the events posted before
+// it, so a dialog the step opened has come up and been seen by then, however slow the machine. False when
+// the watch stopped looking (a cap of a minute).
+inline bool WaitForWatchTurns(QTimer& watch, int turns = 3)
+{
+    int looks = 0;
+    const QMetaObject::Connection counting = QObject::connect(&watch, &QTimer::timeout, [&looks] { ++looks; });
+    const bool looked = QTest::qWaitFor([&looks, turns] { return looks >= turns; }, 60000);
+    QObject::disconnect(counting);
+    return looked;
 }

@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -135,6 +136,16 @@ public:
             fault(box, box->title(), QStringLiteral("is narrower than its title"));
     }
 
+    // Every tab shows its caption whole: a tab bar narrower than its tabs elides them ("系…").
+    void tabBar(QTabBar* bar)
+    {
+        const int padding = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+        for (int tab = 0; tab < bar->count(); ++tab) {
+            const QString text = shownText(bar->tabText(tab));
+            if (bar->isTabVisible(tab) && bar->tabRect(tab).width() < textWidth(bar->fontMetrics(), text) + padding)
+                fault(bar, text, QStringLiteral("cuts its tab"));
+        }
+    }
     void toolBar(QToolBar* bar)
     {
         for (QAction* action : bar->actions()) {
@@ -309,6 +320,8 @@ QStringList CutTexts(QWidget* window)
             survey.groupBox(box);
         else if (auto* bar = qobject_cast<QToolBar*>(widget))
             survey.toolBar(bar);
+        else if (auto* tabs = qobject_cast<QTabBar*>(widget))
+            survey.tabBar(tabs);
         if (auto* view = qobject_cast<QAbstractItemView*>(widget); view && !qobject_cast<QHeaderView*>(view)) {
             survey.headers(view);
             survey.cells(view);

@@ -15,7 +15,7 @@ double TextContrast(const QWidget* widget);
 // each widget against the room it has: captions and labels narrower or lower than their text (or
 // reaching out of the widget that holds them), texts of buttons and group boxes wider than their
 // room, column headers whose caption does not fit its column or lies partly outside the list, tool
-// bar buttons pushed out of their bar, captioned widgets lying over one another, and cells of a
-// list elided without the whole text as their tool tip. Each entry names the widget and the text.
-// Empty when everything can be read.
+// bar buttons pushed out of their bar, tabs whose caption is elided, captioned widgets lying over one
+// another, and cells of a list elided without the whole text as their tool tip. Each entry names the
+// widget and the text. Empty when everything can be read.
 QStringList CutTexts(QWidget* window);

@@ -62,7 +62,10 @@ private:
             m_owner.record(request);
             answer(socket, m_owner.replyFor(request.target));
         });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+            m_owner.noteClosed();
+            socket->deleteLater();
+        });
     }
 
     static LoopbackHttpServer::Request parse(const QByteArray& head)
@@ -236,6 +239,18 @@ LoopbackHttpServer::Reply LoopbackHttpServer::replyFor(const QByteArray& target)
     missing.status = 404;
     missing.body = "not found";
     return missing;
+}
+
+int LoopbackHttpServer::closedCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_closed;
+}
+
+void LoopbackHttpServer::noteClosed()
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_closed;
 }
 
 void LoopbackHttpServer::record(const Request& request)

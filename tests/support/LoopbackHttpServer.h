@@ -71,15 +71,20 @@ public:
     // The requests read so far, oldest first.
     QList<Request> requests() const;
     int requestCount() const;
+    // The connections ended so far, by either end: with a reply that never ends by itself (Stall,
+    // StallBody, a trickle), the moment the client lets go of it.
+    int closedCount() const;
 
 private:
     friend class LoopbackHttpWorker;
     Reply replyFor(const QByteArray& target) const;
     void record(const Request& request);
+    void noteClosed();
 
     mutable QMutex m_mutex;
     QMap<QString, Reply> m_replies;
     QList<Request> m_requests;
+    int m_closed = 0;
     quint16 m_port = 0;
     std::unique_ptr<QThread> m_thread;
     LoopbackHttpWorker* m_worker = nullptr; // lives on m_thread

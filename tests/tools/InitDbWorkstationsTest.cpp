@@ -4,6 +4,7 @@
 #include "InitDb.h"
 
 #include "core/PasswordHash.h"
+#include "support/BackendCases.h"
 #include "support/OlderSchemas.h"
 #include "support/OtherWorkstation.h"
 #include "support/TestDatabase.h"
@@ -62,11 +63,6 @@ protected:
     std::unique_ptr<TestDatabase> database;
 };
 
-std::string rootCaseName(const ::testing::TestParamInfo<std::tuple<RootCase, TestBackend>>& info)
-{
-    return CaseOnBackendName(std::get<0>(info.param).name, std::get<1>(info.param));
-}
-
 } // namespace
 
 // ROOT has no password when the tool starts; another program gives it one (or stores ROOT itself) and
@@ -89,9 +85,8 @@ TEST_P(InitDbRootTest, AWriteOfRootMeanwhileStays)
     EXPECT_EQ(storedRootPassword(*database), theirs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InitDbRootTest,
-    ::testing::Combine(::testing::ValuesIn(kRootCases), ::testing::Values(TestBackend::Sqlite, TestBackend::Postgres)),
-    rootCaseName);
+OSTREL_BOTH_BACKENDS_OF_CASES(
+    InitDbRootTest, ::testing::ValuesIn(kRootCases), [](const RootCase& c) { return c.name; });
 
 namespace {
 

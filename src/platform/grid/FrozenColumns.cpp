@@ -30,7 +30,8 @@ FrozenColumns::FrozenColumns(GridView* grid, int columns)
     setVerticalScrollMode(grid->verticalScrollMode());
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(grid->verticalHeader()->defaultSectionSize());
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The kept captions' edges are dragged as the grid's own are: the width goes to the grid's column.
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setHighlightSections(false);
     // A click on a caption is the grid's caption click, never a column selection.
     disconnect(horizontalHeader(), &QHeaderView::sectionPressed, this, nullptr);
@@ -52,6 +53,10 @@ void FrozenColumns::connectToGrid()
         if (col < m_columns)
             setColumnWidth(col, width);
         place();
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, m_grid, [this](int col, int, int width) {
+        if (col < m_columns && m_grid->columnWidth(col) != width)
+            m_grid->setColumnWidth(col, width);
     });
     connect(m_grid->verticalHeader(), &QHeaderView::sectionResized, this,
         [this](int row, int, int height) { setRowHeight(row, height); });
@@ -89,8 +94,10 @@ void FrozenColumns::followGrid()
     setShowGrid(m_grid->showGrid());
     for (int col = 0; col < model()->columnCount(); ++col) {
         setColumnHidden(col, col >= m_columns || m_grid->isColumnHidden(col));
-        if (col < m_columns)
+        if (col < m_columns) {
             setColumnWidth(col, m_grid->columnWidth(col));
+            horizontalHeader()->setSectionResizeMode(col, m_grid->horizontalHeader()->sectionResizeMode(col));
+        }
     }
     place();
 }

@@ -96,3 +96,20 @@ void ShowElidedEntriesAsTips(QAbstractItemView* view)
     if (view && !view->findChild<QObject*>(QString::fromLatin1(kTipsName), Qt::FindDirectChildrenOnly))
         new ElidedEntryTips(view);
 }
+
+void WidenListToEntries(QListView* list, int mostWidth)
+{
+    const QAbstractItemModel* model = list ? list->model() : nullptr;
+    if (!model)
+        return;
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.font = list->font();
+    option.decorationSize = list->iconSize();
+    static const QStyledItemDelegate plain;
+    int widest = 0;
+    for (int row = 0; row < model->rowCount(list->rootIndex()); ++row)
+        widest = std::max(widest, plain.sizeHint(option, model->index(row, 0, list->rootIndex())).width());
+    const int around = 2 * (list->frameWidth() + list->spacing()) + list->verticalScrollBar()->sizeHint().width();
+    list->setMinimumWidth(std::min(widest + around, mostWidth));
+}

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QSignalBlocker>
@@ -37,6 +38,10 @@ PathChooser::PathChooser(QWidget* parent)
     for (int c = 1; c < m_folders->columnCount(); ++c)
         Dir1->hideColumn(c);
     Dir1->setHeaderHidden(true);
+    // A folder's name shows whole however deep it lies: the tree scrolls sideways instead of cutting it.
+    Dir1->header()->setStretchLastSection(false);
+    Dir1->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    Dir1->setTextElideMode(Qt::ElideNone);
     File1->setModel(m_files);
     File1->setSelectionMode(QAbstractItemView::SingleSelection);
     File1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -64,11 +69,10 @@ PathChooser::PathChooser(QWidget* parent)
     connect(Dir1, &QTreeView::clicked, this, &PathChooser::Dir1_Change);
     connect(Dir1, &QTreeView::activated, this, &PathChooser::Dir1_Change);
     // And the choice follows the file selected, by the mouse or by the keys.
-    connect(File1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-        [this](const QModelIndex& index) {
-            if (File1->selectionModel()->isSelected(index))
-                File1_Click(index);
-        });
+    connect(File1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& index) {
+        if (File1->selectionModel()->isSelected(index))
+            File1_Click(index);
+    });
     connect(File1, &QListView::clicked, this, &PathChooser::File1_Click);
     connect(File1, &QListView::activated, this, &PathChooser::File1_Click);
     setDrive(Drive1->currentText());
