@@ -48,6 +48,10 @@ bool RecordBatches::rolledBackUnderIt() const
 
 short RecordBatches::begin()
 {
+    // Another workstation's save that waited for the batch before takes the write lock now, not after
+    // the whole run.
+    if (m_committedOne && gOraDatabase)
+        gOraDatabase->connection().makeWayForWaitingWriters();
     if (LIB_DB_BeginTrans() != 0)
         return -1;
     m_open = true;
@@ -113,6 +117,7 @@ short RecordBatches::close()
         m_lost += m_done;
         return -1;
     }
+    m_committedOne = true;
     if (!m_lastKey.isEmpty())
         m_committedKey = m_lastKey;
     return 0;

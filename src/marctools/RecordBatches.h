@@ -9,6 +9,8 @@
 // (the index rebuild) gives a batch of records one BEGIN, one COMMIT and one wait for the disk instead of
 // one each. A batch closes once it holds kBatchRecords records or has worked kBatchMs, so that another
 // workstation's save of a record it holds (or, on the embedded database, any save) waits at most one batch.
+// Between two batches the run makes way for such a save (Connection::makeWayForWaitingWriters): the
+// embedded database's write lock has no queue, and a batch begun at once would take it again first.
 //
 // Inside each batch, before its commit, the run writes its mark (JobRunMarks.h): the key of the batch's
 // last record. The records are walked in the order of their keys, so the mark says that every record up to
@@ -66,5 +68,6 @@ private:
     int m_lost = 0;
     QString m_lastKey; // the last record of the open batch
     QString m_committedKey;
+    bool m_committedOne = false; // a batch of the run was committed
     QElapsedTimer m_since;
 };

@@ -190,9 +190,6 @@ TEST_P(RebuildBatches, ARecordHeldElsewhereIsDoneAloneAfterTheBatchBeforeIt)
 // run's third batch (held open by the test) lets it go; the word goes once the window takes events again.
 TEST_P(RebuildBatches, ASaveBesideTheRunWaitsForOneBatchWithAWord)
 {
-    if (database->backend() == TestBackend::Sqlite)
-        GTEST_SKIP() << "open: on the embedded database the waiting save does not get the write lock between the "
-                        "run's batches and gives up after its wait (the lock has no queue)";
     spoilIndexes();
     std::unique_ptr<ChildProgram> run(startChild(QStringLiteral("RebuildHeldInBatches"), {}));
     ASSERT_TRUE(run->waitReady()) << run->errors().toStdString();

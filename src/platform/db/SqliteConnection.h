@@ -30,6 +30,7 @@ public:
     QStringList tableNames() override;
     bool holdCommitSyncs(bool hold) override;
     bool syncCommitted() override;
+    void makeWayForWaitingWriters() override;
     bool commitOutcomeUnknown() const override { return m_commitUnsure; }
 
     sqlite3* handle() const { return m_db; }
