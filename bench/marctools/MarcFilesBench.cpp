@@ -11,6 +11,10 @@
 // over its time alone, beside_vs_alone_cpu the same of the processor time (the program's and, on
 // PostgreSQL, its server process's), which a loaded machine moves less.
 //
+// RebuildBesideTheImport imports a library of a smaller and a larger size (OSTREL_BENCH_SMALL,
+// OSTREL_BENCH_LARGE: 10,000 and 100,000 by default), deletes its index rows and runs the index rebuild
+// tool over it: rebuild_vs_import_cpu is the rebuild's processor time a record over the import's.
+//
 //   OSTREL_BENCH_RECORDS=N   how many records (default 100,000)
 #include "MarcStorePhases.h"
 #include "core/LibDb.h"
@@ -21,6 +25,7 @@
 #include "marctools/MarcDataImport.h"
 #include "marctools/frmFileSel.h"
 #include "marctools/frmMarcData.h"
+#include "marctools/frmRebuiltMarcIDX.h"
 #include "server/ServerSetup.h"
 
 #include <QApplication>
@@ -202,10 +207,69 @@ void ImportBesideAnother(benchmark::State& state)
     gAnswers = nullptr;
 }
 
+// The index rebuild tool beside the three-family import, in one run: the generated records imported
+// through the import window, their index rows deleted (a library whose index definitions changed), then
+// every record re-indexed by the rebuild tool's window. rebuild_vs_import_cpu is the rebuild's processor
+// time over the import's (this process's and, on PostgreSQL, the server process's), which should be the
+// same at every size of library.
+bool rebuildAll(int)
+{
+    if (LIB_DB_Execute(QStringLiteral("DELETE FROM marc_idx")) != 0)
+        return false;
+    const int boxes = gAnswers->others;
+    frmRebuiltMarcIDX window;
+    window.show();
+    window.cmdStart_Click();
+    return gAnswers->others == boxes;
+}
+
+void RebuildBesideTheImport(benchmark::State& state)
+{
+    PhaseSession session(state);
+    if (!session.ok())
+        return;
+    QTemporaryDir folder;
+    gFile = folder.filePath(QStringLiteral("records.iso"));
+    AnswerOk answers;
+    gAnswers = &answers;
+    MessagePrompter* previous = SetMessagePrompter(&answers);
+    const bool large = state.range(2) == 1;
+    const int fromEnv = qEnvironmentVariableIntValue(large ? "OSTREL_BENCH_LARGE" : "OSTREL_BENCH_SMALL");
+    const int count = fromEnv > 0 ? fromEnv : (large ? 100000 : 10000);
+    for (auto _ : state) {
+        double import = 0, rebuild = 0;
+        if (!RunPhase(state, "write_file", count, writeFile)
+            || !RunPhase(state, "import_tool", count, runImport, &import)) {
+            state.SkipWithError(session.failure("the import reported failed records").c_str());
+            break;
+        }
+        const double importCpu = LastPhaseCpuSeconds();
+        if (!RunPhase(state, "rebuild_tool", count, rebuildAll, &rebuild)) {
+            state.SkipWithError(session.failure("the rebuild reported failed records").c_str());
+            break;
+        }
+        state.counters["rebuild_s"] = rebuild;
+        state.counters["rebuild_vs_import"] = rebuild / import;
+        state.counters["rebuild_vs_import_cpu"] = LastPhaseCpuSeconds() / importCpu;
+    }
+    state.counters["records"] = count;
+    SetMessagePrompter(previous);
+    gAnswers = nullptr;
+}
+
 } // namespace
 
 OSTREL_PHASE_BENCHMARK(ImportBesideTheSavePhase);
 OSTREL_PHASE_BENCHMARK(ImportBesideAnother);
+// OSTREL_BENCH_SMALL and OSTREL_BENCH_LARGE set the two sizes (10,000 and 100,000 by default).
+BENCHMARK(RebuildBesideTheImport)
+    ->ArgNames({ "postgres", "wide", "large" })
+    ->Args({ 0, 0, 0 })
+    ->Args({ 0, 0, 1 })
+    ->Args({ 1, 0, 0 })
+    ->Args({ 1, 0, 1 })
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,5 @@
 #include "marc/LockedRecordJob.h"
+#include "marc/RecordInBatch.h"
 
 #include "core/GuardedWrite.h"
 #include "core/LibDb.h"
@@ -6,10 +7,14 @@
 #include "marc/MarcErrors.h"
 #include "marc/MarcFamily.h"
 #include "marc/RecordSaving.h"
+#include "platform/db/Connection.h"
 
 #include <QStringList>
 
 namespace {
+
+// The server's error for a row another session holds locked (NOWAIT).
+constexpr int kRowLockedCode = 54;
 
 // SaveMarc's mode for a record saved inside the caller's transaction, without numbering.
 constexpr short kInCallersTransaction = 2;
@@ -35,6 +40,26 @@ void rollBackKeepingFailure()
     const ErrorRecord failure = CurrentErrorRecord();
     LIB_DB_Rollback();
     RestoreErrorRecord(failure);
+}
+
+// LockStoredRecord for a record in a batch: on the shared server a row another session holds fails at
+// once (ORA-00054) instead of being waited for while the batch holds the records before it. The embedded
+// database has no rows locked by others: its write lock is the batch's already, or waited for as usual.
+int lockWithoutWaiting(short kind, const QString& recno)
+{
+    if (gOraDatabase->connection().backend() != db::Backend::Postgres)
+        return LockStoredRecord(kind, recno);
+    const MarcFamily& family = GetMarcFamily(kind);
+    const QString condition = recordCondition(family, recno);
+    int headers = 0;
+    for (const QString& table : { family.headerTable, family.dataTable }) {
+        ResultShape rows;
+        if (LIB_DB_Select(QStringLiteral("SELECT 1 FROM %1 WHERE %2 FOR UPDATE NOWAIT").arg(table, condition), rows) < 0)
+            return -1;
+        if (table == family.headerTable && (headers = rows.recordCount()) == 0)
+            return 0;
+    }
+    return headers;
 }
 
 } // namespace
@@ -65,6 +90,30 @@ short WorkOnLockedRecord(short kind, const QString& recno, const std::function<s
         status = -1;
     if (status != 0)
         rollBackKeepingFailure();
+    return status;
+}
+
+short WorkOnRecordInBatch(short kind, const QString& recno, const std::function<short()>& work)
+{
+    db::Connection& conn = gOraDatabase->connection();
+    short status = -1;
+    // The savepoint undoes the record alone: a failure keeps the error record for the job's log.
+    ErrorRecord failure;
+    conn.atomically([&] {
+        const int locked = lockWithoutWaiting(kind, recno);
+        if (locked < 0)
+            status = GetOraErrorCode() == kRowLockedCode ? kRecordHeldElsewhere : short(-1);
+        else if (locked == 0)
+            status = kRowLeftSelection;
+        else
+            status = work();
+        failure = CurrentErrorRecord();
+        return status == 0;
+    });
+    if (status == kRecordHeldElsewhere)
+        ClearErrorRecord();
+    else
+        RestoreErrorRecord(failure);
     return status;
 }
 

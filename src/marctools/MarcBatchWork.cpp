@@ -9,10 +9,12 @@
 #include "marc/IndexParams.h"
 #include "marc/IndexWriting.h"
 #include "marc/LockedRecordJob.h"
+#include "marc/RecordInBatch.h"
 #include "marc/MarcErrors.h"
 #include "marc/MarcFamily.h"
 #include "marc/RecordLoading.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 
 namespace {
@@ -46,6 +48,23 @@ KeySelection rangeSelection(const MarcFamily& f, bool range, const QString& star
 
 } // namespace
 
+namespace {
+
+// The re-index of a record read under its lock.
+short rebuildLocked(short kind, const QString& recno)
+{
+    MarcRecord record;
+    if (!LoadRecordForJob(kind, recno, record))
+        return -1;
+    if (RebuildMarcIndexInTransaction(record) < 0) {
+        reportPending();
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
 QString PadRecordNumber(const QString& text)
 {
     const QString t = text.trimmed();
@@ -71,6 +90,19 @@ short RebuildOptionKind(int option)
 KeySelection RebuildSelection(short kind, bool range, const QString& start, const QString& end)
 {
     return rangeSelection(GetMarcFamily(kind), range, start, end);
+}
+
+QString RebuildRunName(short kind, const QString& from, const QString& to)
+{
+    const QString name = QStringLiteral("MARCIDX%1").arg(kind);
+    if (from.isEmpty() && to.isEmpty())
+        return name;
+    const QString bounds = from + u'-' + to;
+    if (bounds.size() <= kRecnoDigits * 2 + 1)
+        return name + u' ' + bounds;
+    // Bounds that are no record numbers: their digest keeps the name within the mark's 36 characters.
+    const QByteArray digest = QCryptographicHash::hash(bounds.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return name + u' ' + QString::fromLatin1(digest.left(kRecnoDigits * 2 + 1));
 }
 
 KeySelection BatchSelection(bool range, const QString& start, const QString& end)
@@ -142,16 +174,12 @@ bool LoadRecordForJob(short kind, const QString& recno, MarcRecord& record)
 
 short RebuildStoredRecord(short kind, const QString& recno)
 {
-    return WorkOnLockedRecord(kind, recno, [&]() -> short {
-        MarcRecord record;
-        if (!LoadRecordForJob(kind, recno, record))
-            return -1;
-        if (RebuildMarcIndexInTransaction(record) < 0) {
-            reportPending();
-            return -1;
-        }
-        return 0;
-    });
+    return WorkOnLockedRecord(kind, recno, [&] { return rebuildLocked(kind, recno); });
+}
+
+short RebuildRecordInBatch(short kind, const QString& recno)
+{
+    return WorkOnRecordInBatch(kind, recno, [&] { return rebuildLocked(kind, recno); });
 }
 
 bool HoldsFieldEdit(const MarcRecord& record, const QStringList& deleteTags, const QStringList& addEntries)

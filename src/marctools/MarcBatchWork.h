@@ -10,7 +10,7 @@
 
 // The work of the MARC batch tools on one stored record, and the texts they build, without windows.
 // Every change goes the engine's way, each record in a transaction of its own that locks it first
-// (WorkOnLockedRecord): loaded under that lock by the family's loader, edited by the field editors,
+// (WorkOnLockedRecord; the index rebuild many records a transaction, WorkOnRecordInBatch): loaded under that lock by the family's loader, edited by the field editors,
 // stored by SaveLockedRecord or re-indexed by RebuildMarcIndexInTransaction. A record deleted since
 // the run selected it is skipped. Failures are reported through ReportMarcError, so a run collects them.
 
@@ -25,6 +25,9 @@ short RebuildOptionKind(int option);
 // The record numbers to re-index, of the family of a record kind, all or in a range (bounds compared
 // as text, both included); walked in ascending order.
 KeySelection RebuildSelection(short kind, bool range, const QString& start, const QString& end);
+// The name of a rebuild's run in the marks (JobRunMarks.h): the family and the padded bounds, "" for all;
+// the run of the same selection goes on after it.
+QString RebuildRunName(short kind, const QString& from, const QString& to);
 // The bibliographic record numbers of the field add and delete tool.
 KeySelection BatchSelection(bool range, const QString& start, const QString& end);
 // The bibliographic record numbers of the conversion and field output tools: a range, a MARC type ("C"
@@ -66,9 +69,12 @@ bool IsSelfConversion(const FieldConversion& conversion);
 // does not parse, a failed read): such a record is neither saved nor re-indexed.
 bool LoadRecordForJob(short kind, const QString& recno, MarcRecord& record);
 
-// The record's index rows and summary written afresh. 0 done; -1 failed or no longer stored, rolled
-// back (reported).
+// The record's index rows and summary written afresh, in a transaction of its own. 0 done; -1 failed or
+// no longer stored, rolled back (reported).
 short RebuildStoredRecord(short kind, const QString& recno);
+// The same inside the open batch of a run (WorkOnRecordInBatch, marc/RecordInBatch.h): kRecordHeldElsewhere, nothing done, for a
+// record another workstation holds locked.
+short RebuildRecordInBatch(short kind, const QString& recno);
 // Deletes the tags, adds the entries (SplitAddEntry) in list order and saves. 0 saved; -1 failed or no
 // longer stored, nothing of the record written (reported). With the turn of a run that keeps an account:
 // its line is on the disk and the run's mark written before the commit, told whether the record showed the

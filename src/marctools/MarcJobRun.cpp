@@ -65,6 +65,7 @@ void MarcJobRun::begin()
     m_total = m_done = m_nothingToDo = m_lostDone = m_unsureDone = m_unknownOnDisk = m_left = m_counted = 0;
     m_committed = m_syncedCommitted = 0;
     m_syncFailed = false;
+    m_eventsHeld = false;
     m_failedRecords.clear();
     m_unknownRecords.clear();
     m_lastRecno.clear();
@@ -258,6 +259,8 @@ bool MarcJobRun::runRecord(const QString& recno, const std::function<short()>& w
     }
     if (!m_stopWhy.isEmpty())
         return false;
+    if (m_eventsHeld)
+        return true;
     QCoreApplication::processEvents();
     // Asked to stop with records left: a stop asked for during the last record ended nothing early.
     if (m_stopRequested && m_stopWhy.isEmpty() && (m_total == 0 || m_done < m_total)) {

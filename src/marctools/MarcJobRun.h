@@ -97,6 +97,10 @@ public:
     // The job commits nothing to the database (an export): the run never waits for the database's disk,
     // and no record of it is ever left unsure by such a wait. Before begin.
     void setCommitsNothing() { m_commitsNothing = true; }
+    // While held, a record's end processes no window events: a job that keeps a transaction open across
+    // records (a batch, RecordBatches.h) lets nothing else of the program run inside it, and sees a stop
+    // asked for once the batch is committed.
+    void holdEvents(bool held) { m_eventsHeld = held; }
     // How the end of a stopped run names what the job does ("导出"); "处理" by default.
     void setWords(const JobWords& words) { m_words = words; }
     // Records counted done whose output was lost afterwards (their lines in a write that failed): they
@@ -205,6 +209,7 @@ private:
     int m_left = 0; // rows that left the selection before their turn
     int m_counted = 0; // the rows the selection counted at the start
     bool m_sayLeft = true;
+    bool m_eventsHeld = false;
     int m_lostDone = 0; // records counted done and lost afterwards
     int m_unsureDone = 0; // records counted done that a failed wait for the disk left unsure
     int m_unknownOnDisk = 0; // unknownOnDisk

@@ -1,5 +1,7 @@
 #include "marctools/MarcRangeTool.h"
 
+#include "core/ErrorReporter.h"
+#include "core/JobRunMarks.h"
 #include "core/LibDb.h"
 #include "core/LoadedRows.h"
 #include "core/Messages.h"
@@ -7,6 +9,7 @@
 #include "marctools/MarcBatchWork.h"
 #include "marctools/MarcJobRun.h"
 #include "marctools/MarcToolLayout.h"
+#include "marctools/RecordBatches.h"
 #include "marctools/RecordJobAccount.h"
 #include "marctools/RecordRangeFrame.h"
 #include "platform/widgets/LibText.h"
@@ -193,5 +196,84 @@ void MarcRangeTool::runOverSelection(const QString& question,
         else
             account->close();
     }
+    m_run->finish();
+}
+
+bool MarcRangeTool::goOnAfterMark(const QString& run, KeySelection& selection)
+{
+    const std::optional<QString> mark = LastRunMark(run);
+    if (!mark) {
+        ShowDbError(); // a lost connection is offered its reconnect
+        return false;
+    }
+    if (mark->isEmpty())
+        return true;
+    const short answer = MsgBox(QStringLiteral("上次的%1没有做完，在记录%2处停下（这条记录和它前面的记录都已做完）。\r"
+                                               "是：从记录%2之后继续；否：全部重新做；取消：不做。")
+                                    .arg(windowTitle(), *mark),
+        PromptButtons::YesNoCancel, PromptIcon::Question, windowTitle());
+    if (answer == PromptAnswer::Cancel)
+        return false;
+    if (answer == PromptAnswer::Yes) {
+        selection = selection.narrowed(selection.column + QStringLiteral(">") + QuoteSqlText(*mark));
+        return true;
+    }
+    // All again: a kill before this run's first commit must not leave the next run going on after the
+    // old mark, past records this run has not reached.
+    if (RemoveRunMark(run) < 0) {
+        ShowMessage(QStringLiteral("E") + windowTitle() + QStringLiteral("没有开始：上次运行的标记不能删除。"));
+        return false;
+    }
+    return true;
+}
+
+void MarcRangeTool::runInBatches(const QString& question,
+    const std::function<KeySelection(bool, const QString&, const QString&)>& selection,
+    const std::function<short(const QString&)>& inBatch, const std::function<short(const QString&)>& alone,
+    const std::function<void(int, const QString&)>& display, const std::function<QString(const QString&, const QString&)>& run)
+{
+    if (!m_paramsLoaded || m_run->isRunning())
+        return;
+    if (ShowMessage(question) == PromptAnswer::Cancel)
+        return;
+    if (const QString refusal = RunMarkRightsRefusal(); !refusal.isEmpty()) {
+        ShowMessage(QStringLiteral("E") + windowTitle() + QStringLiteral("没有开始：") + refusal);
+        return;
+    }
+    // Compared as text, a short bound would pick the wrong records.
+    range->padBounds();
+    const QString from = range->isRange() ? txtStart->text() : QString();
+    const QString to = range->isRange() ? txtEnd->text() : QString();
+    const QString runName = run(from, to);
+    KeySelection records = selection(range->isRange(), txtStart->text(), txtEnd->text());
+    if (!goOnAfterMark(runName, records))
+        return;
+    m_run->begin();
+    const int count = m_run->countRecords(records);
+    if (count <= 0)
+        return;
+    lblNum->setText(QString::number(count));
+    m_run->startRecords(count, [display](int done, int all, const QString& recno) { display(all - done, recno); });
+    RecordBatches batches(runName);
+    m_run->walkRecords([&](const QString& recno, const ResultShape&, int) {
+        const bool goesOn = m_run->runRecord(recno, [&] {
+            const short status = batches.work(
+                recno, [&] { return inBatch(recno); }, [&] { return alone(recno); });
+            // Window events wait for the batch's commit: nothing else of the program runs inside it.
+            m_run->holdEvents(batches.isOpen());
+            return status;
+        });
+        m_run->loseDoneRecords(batches.takeLostRecords());
+        return goesOn;
+    });
+    m_run->holdEvents(false);
+    if (m_run->connectionLost())
+        batches.abandon(); // the batch went with the connection, whatever the reconnect made since
+    else
+        batches.close();
+    m_run->loseDoneRecords(batches.takeLostRecords());
+    // A run that went to its end leaves no mark: the next one does every record again.
+    if (!m_run->stopped() && m_run->syncDone())
+        RemoveRunMark(runName);
     m_run->finish();
 }

@@ -62,9 +62,24 @@ protected:
         const std::function<KeySelection(bool range, const QString& from, const QString& to)>& selection,
         const std::function<short(const QString& recno, const RecordTurn& turn)>& work,
         const std::function<void(int left, const QString& recno)>& display, RecordJobAccount* account = nullptr);
+    // The Start click of a job whose work may be done twice to a record without harm (the index
+    // rebuild): as runOverSelection, the records worked on in batches (RecordBatches.h), inBatch inside
+    // the open batch and alone in a transaction of its own for a record another workstation holds. The
+    // run's mark is kept under run (its family and bounds): a run that stopped before its end leaves it,
+    // and the next run of the same selection is asked whether to go on after the record it names.
+    void runInBatches(const QString& question,
+        const std::function<KeySelection(bool range, const QString& from, const QString& to)>& selection,
+        const std::function<short(const QString& recno)>& inBatch,
+        const std::function<short(const QString& recno)>& alone,
+        const std::function<void(int left, const QString& recno)>& display,
+        const std::function<QString(const QString& from, const QString& to)>& run);
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Whether the run goes on after an earlier run's mark: the selection's records after it (Yes), all of
+    // them (No, or no mark), or none (Cancel, or a mark that could not be read: false).
+    bool goOnAfterMark(const QString& run, KeySelection& selection);
+
     int countDoneEarlier(const QSet<QString>& done) const;
 
     MarcJobRun* m_run = nullptr;

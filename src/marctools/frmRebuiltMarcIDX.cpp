@@ -57,13 +57,15 @@ void frmRebuiltMarcIDX::cmdStart_Click()
 {
     // The family holds for the whole run, whatever is chosen meanwhile.
     const short kind = RebuildOptionKind(chosenFamily());
-    runOverSelection(
+    runInBatches(
         QStringLiteral("QBM005"),
         [kind](bool range, const QString& from, const QString& to) { return RebuildSelection(kind, range, from, to); },
-        [kind](const QString& recno, const RecordTurn&) { return RebuildStoredRecord(kind, recno); },
+        [kind](const QString& recno) { return RebuildRecordInBatch(kind, recno); },
+        [kind](const QString& recno) { return RebuildStoredRecord(kind, recno); },
         [this](int left, const QString& recno) {
             lblNum->setText(QString::number(left));
             if (!recno.isEmpty())
                 lblCurMarcNum->setText(recno);
-        });
+        },
+        [kind](const QString& from, const QString& to) { return RebuildRunName(kind, from, to); });
 }

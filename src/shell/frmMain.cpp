@@ -2,6 +2,7 @@
 
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
+#include "core/LockWaitWord.h"
 #include "core/MessagePrompt.h"
 #include "core/Messages.h"
 #include "core/OperatorSession.h"
@@ -74,8 +75,10 @@ frmMain::frmMain(QWidget* parent)
 
 frmMain::~frmMain()
 {
-    if (s_mainForm == this)
+    if (s_mainForm == this) {
         s_mainForm = nullptr;
+        ShowLockWaitsOn(nullptr);
+    }
 }
 
 // The menu bar, and under it the Standard toolbar or the empty toolbar.
@@ -140,6 +143,8 @@ void frmMain::createStatusBar()
     m_statusPanel->setObjectName(QStringLiteral("sbStatusPanel1"));
     m_statusPanel->setContentsMargins(4, 0, 4, 0);
     sbStatusBar->addWidget(m_statusPanel, 1);
+    // A save that waits for another workstation says so while it waits.
+    ShowLockWaitsOn(sbStatusBar);
 }
 
 void frmMain::Form_Load()

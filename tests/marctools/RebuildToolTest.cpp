@@ -5,6 +5,7 @@
 #include "core/JobPages.h"
 #include "marc/RecordLoading.h"
 #include "marc/RecordSaving.h"
+#include "marctools/RecordBatches.h"
 #include "marctools/frmRebuiltMarcIDX.h"
 #include "platform/widgets/LibText.h"
 
@@ -186,6 +187,13 @@ TEST_P(RebuildTool, ARecordDeletedAheadOfTheRunIsNotMetAndOneAddedPastItsCountIs
     {
         ~DefaultPages() { SetJobPageRows(0); }
     } restore;
+    // A batch a record: the window's events, and the other workstation's change with them, come between
+    // the run's records.
+    RecordBatches::SetBatchRecords(1);
+    struct DefaultBatches
+    {
+        ~DefaultBatches() { RecordBatches::SetBatchRecords(0); }
+    } restoreBatches;
     QString added;
     QTimer elsewhere; // between the run's records, once the first is done
     elsewhere.setInterval(0);

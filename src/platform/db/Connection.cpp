@@ -1,5 +1,7 @@
 #include "platform/db/Connection.h"
 
+#include "platform/db/LockWaitNotice.h"
+
 #include "platform/db/DsnText.h"
 #include "platform/db/PgConnection.h"
 #include "platform/db/SqliteConnection.h"
@@ -163,6 +165,32 @@ std::unique_ptr<Connection> Connection::open(const ConnectInfo& info, QString* e
     if (c)
         runOpenHooks(*c);
     return c;
+}
+
+namespace {
+
+std::function<void()>& lockWaitNotice()
+{
+    static std::function<void()>* const notice = new std::function<void()>;
+    return *notice;
+}
+
+} // namespace
+
+void SetLockWaitNotice(std::function<void()> notice)
+{
+    lockWaitNotice() = std::move(notice);
+}
+
+void NoticeLockWait()
+{
+    if (lockWaitNotice())
+        lockWaitNotice()();
+}
+
+bool LockWaitNoticed()
+{
+    return bool(lockWaitNotice());
 }
 
 void Connection::addOpenHook(OpenHook hook)

@@ -166,6 +166,12 @@ public:
     virtual bool holdCommitSyncs(bool hold) { return (void)hold, true; }
     virtual bool syncCommitted() { return true; }
 
+    // Between two transactions of a long job that writes in many (the index rebuild's batches): lets a
+    // writer of another workstation that waits for the write lock take it before the job's next
+    // transaction. The embedded database's lock has no queue, so it is left free for a few of its
+    // waiters' tries; the server queues the waiters of each row itself and is not touched.
+    virtual void makeWayForWaitingWriters() { }
+
     const QString& lastError() const { return m_error; }
     void clearError() { m_error.clear(); }
     // Sets the error text in Oracle's form; used by procedure bodies to raise their own errors.

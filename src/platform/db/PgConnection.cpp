@@ -1,12 +1,15 @@
 #include "platform/db/PgConnection.h"
 
 #include "platform/db/DsnText.h"
+#include "platform/db/LockWaitNotice.h"
 #include "platform/db/PgErrorStates.h"
 #include "platform/db/PgParams.h"
 
 #include <libpq-fe.h>
 
 #include <QRegularExpression>
+
+#include <poll.h>
 
 #include <utility>
 #include <vector>
@@ -322,8 +325,24 @@ bool PgConnection::sendStatement(const QString& sql, const QVariantList& params,
 
 // The results of a pipeline of steps queries and the sync that ends it: the last query's result, or
 // the first one that failed. *passed counts the queries that passed before the first failure.
+namespace {
+
+// Waits for the first answer of what was sent, telling the lock-wait notice once it has waited
+// kLockWaitNoticeMs; the answer is then read as usual.
+void awaitAnswer(PGconn* conn)
+{
+    if (!LockWaitNoticed() || PQflush(conn) != 0 || !PQconsumeInput(conn) || !PQisBusy(conn))
+        return;
+    pollfd answer { PQsocket(conn), POLLIN, 0 };
+    if (poll(&answer, 1, kLockWaitNoticeMs) == 0)
+        NoticeLockWait();
+}
+
+} // namespace
+
 pg_result* PgConnection::readPipeline(int steps, int* passed)
 {
+    awaitAnswer(m_conn);
     pg_result* failure = nullptr;
     pg_result* last = nullptr;
     for (int i = 0; i < steps; ++i) {

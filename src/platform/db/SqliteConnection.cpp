@@ -1,4 +1,6 @@
 #include "platform/db/SqliteConnection.h"
+
+#include "platform/db/LockWaitNotice.h"
 #include "platform/db/SqliteCheckpoints.h"
 #include "platform/db/SqliteFiles.h"
 #include "platform/db/SqliteLocks.h"
@@ -12,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -279,23 +282,34 @@ struct ForeignKey
 
 std::atomic<unsigned long> lockWaits { 0 };
 
-// SQLite's own busy timeout, step for step (short sleeps first, then 100 ms ones until the timeout),
-// counting each wait.
+// Another connection's lock is tried again every kLockPollMs until timeoutMs have gone by on the clock,
+// each wait counted. SQLite's own busy timeout sleeps ever longer, up to 100 ms a try: a writer that
+// leaves the lock free for a few milliseconds between its transactions (a long job's batches) is then
+// never seen free, and the waiter gives up after its whole wait though the lock was free once a second.
+// A short fixed step sees every such gap (makeWayForWaitingWriters() leaves one longer than the step) at
+// the cost of a wake-up every few milliseconds while a connection waits; the clock, not a count of the
+// steps, ends the wait, so a busy machine's late wake-ups do not stretch it.
+constexpr int kLockPollMs = 2;
+// What makeWayForWaitingWriters() leaves the write lock free for: a few of the waiters' steps, so that a
+// waiter woken late on a busy machine still finds it free.
+constexpr int kMakeWayMs = 5 * kLockPollMs;
+
 int waitForLock(void* timeoutMs, int count)
 {
-    static constexpr int delays[] = { 1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100 };
-    static constexpr int totals[] = { 0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228 };
-    constexpr int steps = int(std::size(delays));
-    const auto timeout = int(reinterpret_cast<std::intptr_t>(timeoutMs));
-    int delay = count < steps ? delays[count] : delays[steps - 1];
-    const int prior = count < steps ? totals[count] : totals[steps - 1] + delay * (count - (steps - 1));
-    if (prior + delay > timeout) {
-        delay = timeout - prior;
-        if (delay <= 0)
-            return 0;
-    }
+    using Clock = std::chrono::steady_clock;
+    thread_local Clock::time_point since;
+    const Clock::time_point now = Clock::now();
+    if (count == 0)
+        since = now;
+    const std::chrono::milliseconds timeout(reinterpret_cast<std::intptr_t>(timeoutMs));
+    const auto waited = now - since;
+    if (waited >= timeout)
+        return 0;
     lockWaits.fetch_add(1, std::memory_order_relaxed);
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(kLockPollMs), timeout - waited));
+    constexpr std::chrono::milliseconds notice(kLockWaitNoticeMs);
+    if (waited < notice && Clock::now() - since >= notice)
+        NoticeLockWait();
     return 1;
 }
 
@@ -309,6 +323,11 @@ unsigned long SqliteLockWaits()
 void WaitForLocksCounted(sqlite3* handle, int timeoutMs)
 {
     sqlite3_busy_handler(handle, waitForLock, reinterpret_cast<void*>(std::intptr_t(timeoutMs)));
+}
+
+void SqliteConnection::makeWayForWaitingWriters()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(kMakeWayMs));
 }
 
 SqliteConnection::SqliteConnection(sqlite3* db)

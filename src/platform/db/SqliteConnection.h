@@ -30,6 +30,7 @@ public:
     QStringList tableNames() override;
     bool holdCommitSyncs(bool hold) override;
     bool syncCommitted() override;
+    void makeWayForWaitingWriters() override;
     bool commitOutcomeUnknown() const override { return m_commitUnsure; }
     // Why the connection no longer writes: a wait for the disk failed on it (distrust). "" while none did.
     const QString& diskFault() const { return m_diskFault; }

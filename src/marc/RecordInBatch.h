@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// WorkOnLockedRecord (LockedRecordJob.h) for a job that works on many records in one transaction of its
+// own (a batch, marctools/RecordBatches.h).
+
+// What WorkOnRecordInBatch gives for a record another workstation holds locked: nothing was written or
+// waited for; the caller does the record on its own, once its batch is committed.
+constexpr short kRecordHeldElsewhere = -3;
+
+// The record is locked and worked on inside the open transaction, behind a savepoint, and never committed
+// here. 0 done (kept in the transaction); 1 nothing to do, -1 failed and kRowLeftSelection (no longer
+// stored) undone alone, back to the savepoint, the failure kept in the error record; a record another
+// workstation holds gives kRecordHeldElsewhere at once, without waiting for it while the batch holds the
+// records before it.
+short WorkOnRecordInBatch(short kind, const QString& recno, const std::function<short()>& work);
