@@ -22,6 +22,7 @@
 #include "marcexchange/frmExport06.h"
 #include "marcexchange/frmImport04.h"
 #include "marctools/MarcRecordFilter.h"
+#include "marctools/RecordBatches.h"
 #include "marctools/frmFileSel.h"
 #include "marctools/frmMarcData.h"
 #include "marctools/frmMarcFieldConversion.h"
@@ -143,6 +144,7 @@ public:
         if (!server && faultDone && fault() == Fault::FileAway)
             QFile::rename(awayFile(), database.sqliteFile());
         SetExportWriterFactory(previousFactory);
+        RecordBatches::SetBatchRecords(0);
         MarcExchangeParam = ExchangeParams();
         ModuleWindowTest::TearDown();
     }
@@ -338,6 +340,9 @@ const QList<JobCase>& StoppedJobs::Cases()
         { "IndexRebuild", Fault::FileAway, 8,
             [](StoppedJobs& t) {
                 t.storeRecords(8);
+                // The rebuild lets window events through only between its batches: batches of two records
+                // give it a middle.
+                RecordBatches::SetBatchRecords(2);
                 frmRebuiltMarcIDX window;
                 t.startInWindow(window, window.cmdStart);
             } },
