@@ -84,29 +84,53 @@ bool runImport(int)
     return gAnswers->others == 0;
 }
 
+// A bench of the import window: its session, the file's folder and the answers, the prompter given back
+// at the end.
+struct ImportBench
+{
+    explicit ImportBench(benchmark::State& state)
+        : session(state)
+        , previous(SetMessagePrompter(&answers))
+    {
+        gFile = folder.filePath(QStringLiteral("records.iso"));
+        gAnswers = &answers;
+    }
+    ~ImportBench()
+    {
+        SetMessagePrompter(previous);
+        gAnswers = nullptr;
+    }
+    // The generated records written to the file and imported through the window; false (the bench
+    // skipped with why) when the import failed records.
+    bool writeAndImport(benchmark::State& state, int count, double* seconds)
+    {
+        if (RunPhase(state, "write_file", count, writeFile) && RunPhase(state, "import_tool", count, runImport, seconds))
+            return true;
+        state.SkipWithError(session.failure("the import reported failed records").c_str());
+        return false;
+    }
+
+    PhaseSession session;
+    QTemporaryDir folder;
+    AnswerOk answers;
+    MessagePrompter* previous;
+};
+
 void ImportBesideTheSavePhase(benchmark::State& state)
 {
-    PhaseSession session(state);
-    if (!session.ok())
+    ImportBench bench(state);
+    if (!bench.session.ok())
         return;
-    QTemporaryDir folder;
-    gFile = folder.filePath(QStringLiteral("records.iso"));
-    AnswerOk answers;
-    gAnswers = &answers;
-    MessagePrompter* previous = SetMessagePrompter(&answers);
     const int count = BenchRecordCount();
     for (auto _ : state) {
         double save = 0, import = 0;
         if (!RunPhase(state, "save", count, SaveGeneratedRecords, &save)) {
-            state.SkipWithError(session.failure().c_str());
+            state.SkipWithError(bench.session.failure().c_str());
             break;
         }
         const double saveCpu = LastPhaseCpuSeconds();
-        if (!RunPhase(state, "write_file", count, writeFile)
-            || !RunPhase(state, "import_tool", count, runImport, &import)) {
-            state.SkipWithError(session.failure("the import reported failed records").c_str());
+        if (!bench.writeAndImport(state, count, &import))
             break;
-        }
         state.counters["import_vs_save"] = import / save;
         state.counters["import_vs_save_cpu"] = LastPhaseCpuSeconds() / saveCpu;
         // How much more often a record of the import waits (for the disk, the server) than one saved.
@@ -114,8 +138,6 @@ void ImportBesideTheSavePhase(benchmark::State& state)
             = state.counters["import_tool_waits_per_record"] - state.counters["save_waits_per_record"];
     }
     state.counters["records"] = count;
-    SetMessagePrompter(previous);
-    gAnswers = nullptr;
 }
 
 // The second workstation: the environment names its database, TMP folder and file.
@@ -154,17 +176,13 @@ int importAsTheOtherWorkstation()
 
 void ImportBesideAnother(benchmark::State& state)
 {
-    PhaseSession session(state);
+    ImportBench bench(state);
+    PhaseSession& session = bench.session;
     if (!session.ok())
         return;
-    QTemporaryDir folder;
-    gFile = folder.filePath(QStringLiteral("records.iso"));
-    const QString otherFile = folder.filePath(QStringLiteral("other.iso"));
-    const QString otherTmp = folder.filePath(QStringLiteral("other-tmp/"));
+    const QString otherFile = bench.folder.filePath(QStringLiteral("other.iso"));
+    const QString otherTmp = bench.folder.filePath(QStringLiteral("other-tmp/"));
     QDir().mkpath(otherTmp);
-    AnswerOk answers;
-    gAnswers = &answers;
-    MessagePrompter* previous = SetMessagePrompter(&answers);
     const int count = BenchRecordCount();
     for (auto _ : state) {
         double alone = 0, beside = 0;
@@ -203,8 +221,6 @@ void ImportBesideAnother(benchmark::State& state)
         state.counters["other_vs_alone"] = otherSeconds / alone;
     }
     state.counters["records"] = count;
-    SetMessagePrompter(previous);
-    gAnswers = nullptr;
 }
 
 // The index rebuild tool beside the three-family import, in one run: the generated records imported
@@ -225,27 +241,19 @@ bool rebuildAll(int)
 
 void RebuildBesideTheImport(benchmark::State& state)
 {
-    PhaseSession session(state);
-    if (!session.ok())
+    ImportBench bench(state);
+    if (!bench.session.ok())
         return;
-    QTemporaryDir folder;
-    gFile = folder.filePath(QStringLiteral("records.iso"));
-    AnswerOk answers;
-    gAnswers = &answers;
-    MessagePrompter* previous = SetMessagePrompter(&answers);
     const bool large = state.range(2) == 1;
     const int fromEnv = qEnvironmentVariableIntValue(large ? "OSTREL_BENCH_LARGE" : "OSTREL_BENCH_SMALL");
     const int count = fromEnv > 0 ? fromEnv : (large ? 100000 : 10000);
     for (auto _ : state) {
         double import = 0, rebuild = 0;
-        if (!RunPhase(state, "write_file", count, writeFile)
-            || !RunPhase(state, "import_tool", count, runImport, &import)) {
-            state.SkipWithError(session.failure("the import reported failed records").c_str());
+        if (!bench.writeAndImport(state, count, &import))
             break;
-        }
         const double importCpu = LastPhaseCpuSeconds();
         if (!RunPhase(state, "rebuild_tool", count, rebuildAll, &rebuild)) {
-            state.SkipWithError(session.failure("the rebuild reported failed records").c_str());
+            state.SkipWithError(bench.session.failure("the rebuild reported failed records").c_str());
             break;
         }
         state.counters["rebuild_s"] = rebuild;
@@ -253,8 +261,6 @@ void RebuildBesideTheImport(benchmark::State& state)
         state.counters["rebuild_vs_import_cpu"] = LastPhaseCpuSeconds() / importCpu;
     }
     state.counters["records"] = count;
-    SetMessagePrompter(previous);
-    gAnswers = nullptr;
 }
 
 } // namespace
