@@ -2,8 +2,10 @@
 // three-family import on files whose numbers collide, the field tool, repair jobs 1 and 4, the
 // call-number rebuild and the export, beside a cataloguer who saves, edits and deletes records; imports
 // and the field tool killed in the middle and run again on their workstation. Each workstation is a program of its own
-// (a child process with a TMP folder of its own, on the shared server as the workstations' role). After each round, and
-// once more after the last runs of every file, the checker (WorkloadChecks.h) reads the database and the files and says
+// (a child process with a TMP folder of its own, on the shared server as the workstations' role). Every seed ends alike:
+// each wizard file whole, the changes a library makes between two runs (copies upper-cased, a record under a number of
+// its own deleted, a record deleted and its number given to a cataloguer's), each wizard file whole again. After each
+// round, and once more at the end, the checker (WorkloadChecks.h) reads the database and the files and says
 // what is untrue; a failure names the seed and the steps taken.
 //
 // The test command runs a few fixed seeds; more by hand:
@@ -163,9 +165,28 @@ OSTREL_CHILD_JOB(WorkloadExport)
     return 0;
 }
 
+// A cataloguer's new record, titled "CT<n>-".
+bool cataloguersRecord(int n, MarcRecord& created)
+{
+    QString why;
+    const QString title = QStringLiteral("题名CT%1-").arg(n, 5, 10, QChar(u'0'));
+    if (IsoBytesToMarc(gbk::encode(BuildIso({ { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', title) } })),
+            created, &why)
+        < 0)
+        return false;
+    created.kind = 0;
+    created.marc_type = FixedText<1>(u"C");
+    created.doc_type = FixedText<2>(u"01");
+    created.use_flag = FixedText<1>(u"4");
+    created.cata_oper = FixedText<4>(u"ADM");
+    return true;
+}
+
 // A cataloguer on another client: from the seed given third, saves a new record titled "CT<n>-" (n given
 // fourth), changes the title of a record and deletes another with its holdings, each deleted record written
-// down (WorkloadNotes::kDeleted).
+// down (WorkloadNotes::kDeleted): the record holding the token given fifth, else one drawn. Drawn from the
+// seed, or always when the sixth argument is 1, the new record is stored under the number just deleted, as
+// a cataloguer cataloguing a record again under its old number does.
 OSTREL_CHILD_JOB(WorkloadCataloguer)
 {
     if (!connectChild(arguments))
@@ -173,26 +194,21 @@ OSTREL_CHILD_JOB(WorkloadCataloguer)
     std::mt19937 random(arguments.value(2).toUInt());
     ChildJobReady();
     MarcRecord created;
-    QString why;
-    const QString title = QStringLiteral("题名CT%1-").arg(arguments.value(3).toInt(), 5, 10, QChar(u'0'));
-    if (IsoBytesToMarc(gbk::encode(BuildIso({ { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', title) } })),
-            created, &why)
-        < 0)
+    if (!cataloguersRecord(arguments.value(3).toInt(), created))
         return 3;
-    created.kind = 0;
-    created.marc_type = FixedText<1>(u"C");
-    created.doc_type = FixedText<2>(u"01");
-    created.use_flag = FixedText<1>(u"4");
-    created.cata_oper = FixedText<4>(u"ADM");
-    if (SaveMarc(created, 0) < 0) {
-        std::fprintf(stderr, "the new record: %s\n", gErrDesc.toLocal8Bit().constData());
-        return 2;
-    }
+    const QString token = arguments.value(4);
+    const bool reuse = arguments.value(5) == QLatin1String("1") || (arguments.value(5).isEmpty() && random() % 2 == 0);
     ResultShape stored;
-    if (LIB_DB_Select(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"), stored) < 0
-        || stored.recordCount() < 3)
-        return 0;
+    if (LIB_DB_Select(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"), stored) < 0)
+        return 2;
     const auto pick = [&] { return stored.text(0, int(random() % unsigned(stored.recordCount()))); };
+    if (stored.recordCount() < 3) {
+        if (SaveMarc(created, 0) < 0) {
+            std::fprintf(stderr, "the new record: %s\n", gErrDesc.toLocal8Bit().constData());
+            return 2;
+        }
+        return 0;
+    }
     // An edit as another client makes it: the title's words changed in place (as many bytes), the token kept.
     const QString edited = pick();
     db::Connection& c = gOraDatabase->connection();
@@ -204,20 +220,40 @@ OSTREL_CHILD_JOB(WorkloadCataloguer)
     if (!(done && c.commit()))
         c.rollback();
 
-    // A delete as another client makes it: the record's holdings, index, data and header in one transaction.
-    const QString deleted = pick();
-    const QString deletedToken = QRegularExpression(QStringLiteral("[A-Za-z]{2}\\d{5}-"))
-                                     .match(ReadStoredMarcText(0, deleted).value_or(QString()))
-                                     .captured(0);
-    done = c.begin();
+    // A delete as another client makes it: the record's holdings, index, data and header in one transaction
+    // (the import origin's row left, as a program that knows nothing of it leaves it).
+    const QRegularExpression tokenPattern(QStringLiteral("[A-Za-z]{2}\\d{5}-"));
+    QString deleted;
+    for (int r = 0; r < stored.recordCount() && !token.isEmpty() && deleted.isEmpty(); ++r)
+        if (tokenPattern.match(ReadStoredMarcText(0, stored.text(0, r)).value_or(QString())).captured(0) == token)
+            deleted = stored.text(0, r);
+    if (token.isEmpty())
+        deleted = pick();
+    const QString deletedToken = tokenPattern.match(ReadStoredMarcText(0, deleted).value_or(QString())).captured(0);
+    done = !deleted.isEmpty() && c.begin();
     for (const char* table : { "item", "indi_acct", "call_no_lst", "marc_idx", "marc_data", "marc" })
         done = done
             && c.exec(
                 QStringLiteral("DELETE FROM %1 WHERE marc_rec_no = '%2'").arg(QString::fromLatin1(table), deleted));
     if (done && c.commit())
         WorkloadNotes::AppendLine(arguments.value(1), WorkloadNotes::kDeleted, deleted + u'\t' + deletedToken);
-    else
+    else {
         c.rollback();
+        deleted.clear();
+    }
+    short saved = 0;
+    if (reuse && !deleted.isEmpty()) {
+        created.recno = deleted;
+        saved = LIB_DB_BeginTrans();
+        saved = saved < 0 || SaveMarc(created, 1) < 0 || LIB_DB_CommitTrans() < 0 ? -1 : 0;
+        if (saved < 0)
+            LIB_DB_Rollback();
+    } else
+        saved = SaveMarc(created, 0);
+    if (saved < 0) {
+        std::fprintf(stderr, "the new record: %s\n", gErrDesc.toLocal8Bit().constData());
+        return 2;
+    }
     return 0;
 }
 
@@ -243,6 +279,8 @@ struct Step
     bool fresh = true;
     int killAfterBytes = 0; // 0: never killed
     int run = 0; // the field tool's run, which its reruns go on after
+    QString token; // the cataloguer's: the record to delete (else one drawn)
+    bool reuse = false; // the cataloguer's: its new record under the number it deleted (else drawn)
 };
 
 QString describe(const Step& step, int workstation)
@@ -254,6 +292,8 @@ QString describe(const Step& step, int workstation)
         text += QStringLiteral(" file %1%2").arg(step.file).arg(step.fresh ? QString() : QStringLiteral(" (going on)"));
     if (step.killAfterBytes > 0)
         text += QStringLiteral(" killed after %1 log bytes").arg(step.killAfterBytes);
+    if (!step.token.isEmpty())
+        text += QStringLiteral(" deleting %1%2").arg(step.token, step.reuse ? QStringLiteral(" and storing under its number") : QString());
     return text;
 }
 
@@ -304,6 +344,12 @@ protected:
         const qint64 first
             = rows(QStringLiteral("SELECT marc_number FROM %1").arg(GetMarcFamily(0).numberTable)).value(0).toLongLong()
             + 1;
+        // A cataloguer's record under the number the first wizard file's first record carries: that record is
+        // stored under a number of its own.
+        MarcRecord cataloguers;
+        ASSERT_TRUE(cataloguersRecord(0, cataloguers));
+        ASSERT_EQ(SaveMarc(cataloguers, 0), 0) << gErrDesc.toStdString();
+        ASSERT_EQ(cataloguers.recno.toLongLong(), first);
         files.clear();
         files << writeFile(QStringLiteral("WA"), true, first)
               << writeFile(QStringLiteral("wb"), true, first + kFileRecords)
@@ -323,8 +369,10 @@ protected:
             const QString token = prefix + QStringLiteral("%1-").arg(i, 5, 10, QChar(u'0'));
             file.tokens << token;
             QList<TestField> fields;
-            if (wizard)
+            if (wizard) {
                 fields << TestField { QStringLiteral("001"), RecNo(int(first + i)) };
+                file.numbers << RecNo(int(first + i));
+            }
             fields << TestField { QStringLiteral("200"),
                 QStringLiteral("1 ") + Sub(u'a', QStringLiteral("题名") + token) };
             if (wizard)
@@ -419,6 +467,8 @@ protected:
         case Job::Cataloguer:
             job = QStringLiteral("WorkloadCataloguer");
             arguments << QString::number(cataloguerSeed) << QString::number(++cataloguerRecords);
+            if (!step.token.isEmpty())
+                arguments << step.token << (step.reuse ? "1" : "0");
             break;
         }
         return std::make_unique<ChildProgram>(job, arguments);
@@ -516,7 +566,10 @@ protected:
             if (HasFatalFailure() || !check(false))
                 return;
         }
-        // The last runs: each killed import gone on after on its workstation, then each wizard file whole.
+        // The last runs: each killed import gone on after on its workstation, each wizard file whole, then the
+        // changes a library makes between two runs (the copies' numbers upper-cased, the record stored under
+        // a number of its own deleted, another deleted and its number given to a cataloguer's new record),
+        // then each wizard file whole again.
         QList<Step> last;
         for (int w = 0; w < kWorkstations; ++w) {
             Step step;
@@ -529,14 +582,26 @@ protected:
             steps << QStringLiteral("last runs: ") + describe(step, w + 1);
         }
         runTogether(last);
+        const auto everyWizardFile = [&] {
+            last.clear();
+            for (int file = 0; file < 2; ++file) {
+                Step step;
+                step.file = file;
+                last << step;
+                steps << QStringLiteral("last runs: ") + describe(step, file + 1);
+            }
+            runTogether(last);
+        };
+        everyWizardFile();
         last.clear();
-        for (int file = 0; file < 2; ++file) {
-            Step step;
-            step.file = file;
-            last << step;
-            steps << QStringLiteral("last runs: ") + describe(step, file + 1);
-        }
+        last << Step { Job::RepairPropNos } << Step { Job::Cataloguer } << Step { Job::Cataloguer };
+        last[1].token = files[0].tokens[0];
+        last[2].token = files[1].tokens[1];
+        last[2].reuse = true;
+        for (int w = 0; w < kWorkstations; ++w)
+            steps << QStringLiteral("last runs: ") + describe(last[w], w + 1);
         runTogether(last);
+        everyWizardFile();
         if (!HasFatalFailure())
             check(true);
     }

@@ -94,9 +94,10 @@ QStringList WorkloadChecker::faults(bool complete) const
     m_deletedByNumber.clear();
     for (const QString& folder : m_tmpFolders)
         for (const QString& line : workload_checks::linesOf(QDir(folder).filePath(WorkloadNotes::kDeleted)))
-            m_deletedByNumber.insert(line.section(u'\t', 0, 0), line.section(u'\t', 1, 1));
+            m_deletedByNumber[line.section(u'\t', 0, 0)] << line.section(u'\t', 1, 1);
     QStringList out;
     checkRecords(complete, out);
+    checkNumbersTaken(out);
     checkHoldings(out);
     checkRegister(out);
     checkEnds(out);
@@ -126,13 +127,45 @@ void WorkloadChecker::checkRecords(bool complete, QStringList& out) const
     if (!complete)
         return;
     QSet<QString> deleted;
-    for (const QString& token : m_deletedByNumber)
-        deleted.insert(token);
+    for (const QStringList& tokens : std::as_const(m_deletedByNumber))
+        for (const QString& token : tokens)
+            deleted.insert(token);
     for (const WorkloadFile& file : m_files)
         for (const QString& token : file.tokens)
             // The wizard's last runs store again what a cataloguer deleted; the three-family import's do not.
             if (!m_numbersByToken.contains(token) && (file.wizard || !deleted.contains(token)))
                 out << QStringLiteral("%1 of %2 is missing").arg(token, QDir(file.path).dirName());
+}
+
+void WorkloadChecker::checkNumbersTaken(QStringList& out) const
+{
+    // A wizard's record deleted from a number is stored there again while that number holds no record:
+    // under its file's number, or under the number it was deleted from; any other is a number taken for
+    // nothing.
+    QHash<QString, QStringList> deletedFrom; // token → the numbers it was deleted from
+    for (auto it = m_deletedByNumber.cbegin(); it != m_deletedByNumber.cend(); ++it)
+        for (const QString& token : it.value())
+            deletedFrom[token] << it.key();
+    QSet<QString> held;
+    for (const QStringList& numbers : std::as_const(m_numbersByToken))
+        for (const QString& recno : numbers)
+            held.insert(recno);
+    for (const WorkloadFile& file : m_files) {
+        if (!file.wizard)
+            continue;
+        for (int i = 0; i < file.tokens.size(); ++i) {
+            const QStringList freed = deletedFrom.value(file.tokens[i]);
+            for (const QString& now : m_numbersByToken.value(file.tokens[i])) {
+                if (now == file.numbers.value(i) || freed.contains(now))
+                    continue;
+                // A number that held another record since (deleted too) may have held it when this one came.
+                for (const QString& recno : freed)
+                    if (!held.contains(recno) && m_deletedByNumber.value(recno).count(file.tokens[i]) == m_deletedByNumber.value(recno).size())
+                        out << QStringLiteral("%1, deleted from %2, is stored again under %3 while %2 stands free")
+                                   .arg(file.tokens[i], recno, now);
+            }
+        }
+    }
 }
 
 void WorkloadChecker::checkHoldings(QStringList& out) const
@@ -231,7 +264,7 @@ void WorkloadChecker::checkLogs(QStringList& out) const
                     continue;
                 const QString token = tokenOfPlace(s.path, s.place.piece);
                 const bool holds = m_numbersByToken.value(token).contains(s.recno);
-                if (!holds && m_deletedByNumber.value(s.recno) != token)
+                if (!holds && !m_deletedByNumber.value(s.recno).contains(token))
                     out << QStringLiteral("%1/%2 says record %3 of %4 stored as %5; the database holds [%6] there")
                                .arg(QDir(folder).dirName(), info.fileName())
                                .arg(s.place.piece)

@@ -18,6 +18,7 @@ struct WorkloadFile
 {
     QString path;
     QStringList tokens;
+    QStringList numbers; // the wizard's files: the number (001) each record carries, in order
     bool wizard = true;
 };
 
@@ -50,14 +51,16 @@ public:
     // What is untrue now: a file's record stored twice, a record holding two files' records, holdings on
     // another record or held twice, the register behind the stored numbers, an end box that says a stop
     // that never happened, an error, a refusal or an unknown commit, a wizard's end whose counts do not
-    // add up to its file, a log line naming a record the database does not hold under that number, an
-    // export holding a record twice, a field tool's 300 twice in a record or, once its run ended, missing
+    // add up to its file, a log line naming a record the database does not hold under that number, a
+    // wizard's record deleted from a number and stored again under a new one while that number stands
+    // free (a number taken for nothing), an export holding a record twice, a field tool's 300 twice in a record or, once its run ended, missing
     // from a record stored before the run began. With complete, also a record of a file the workload ran to its end
     // that is missing (and was not deleted).
     QStringList faults(bool complete) const;
 
 private:
     void checkRecords(bool complete, QStringList& out) const;
+    void checkNumbersTaken(QStringList& out) const;
     void checkHoldings(QStringList& out) const;
     void checkRegister(QStringList& out) const;
     void checkEnds(QStringList& out) const;
@@ -68,7 +71,8 @@ private:
 
     QList<WorkloadFile> m_files;
     QStringList m_tmpFolders;
-    // Read once per check: the stored records by token, the deleted ones by number.
+    // Read once per check: the stored records by token, the tokens deleted from each number (a number a
+    // cataloguer stored a record of its own under again may be deleted twice).
     mutable QHash<QString, QStringList> m_numbersByToken;
-    mutable QHash<QString, QString> m_deletedByNumber;
+    mutable QHash<QString, QStringList> m_deletedByNumber;
 };
