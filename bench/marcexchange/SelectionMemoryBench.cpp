@@ -134,7 +134,7 @@ bool ExportThroughStep6(int)
     const QString out = QDir::temp().filePath(QStringLiteral("ostrel-selection-memory.mrc"));
     SaveTo saveTo(out);
     MarcExchangeParam = ExchangeParams {};
-    MarcExchangeParam.ExportType = 0;
+    MarcExchangeParam.ExportType = ExportKind::InternalMarc;
     MarcExchangeParam.JoinKind = QStringLiteral("marc_idx");
     MarcExchangeParam.FullCond = QStringLiteral("marc_rec_no <> ''");
     MarcExchangeParam.AllLocations = -1;

@@ -45,21 +45,25 @@ void rollBackKeepingFailure()
 // LockStoredRecord for a record in a batch: on the shared server a row another session holds fails at
 // once (ORA-00054) instead of being waited for while the batch holds the records before it. The embedded
 // database has no rows locked by others: its write lock is the batch's already, or waited for as usual.
+// On the server the header and the text are locked by one statement, prepared once for the run: a batch
+// locks hundreds of records, and a statement each for the two tables cost each record a round trip and
+// a parse more. The text's rows are locked as the header's row is read, before the header's own lock;
+// neither lock waits, so the order cannot make two sessions wait for each other.
 int lockWithoutWaiting(short kind, const QString& recno)
 {
     if (gOraDatabase->connection().backend() != db::Backend::Postgres)
         return LockStoredRecord(kind, recno);
-    const MarcFamily& family = GetMarcFamily(kind);
-    const QString condition = recordCondition(family, recno);
-    int headers = 0;
-    for (const QString& table : { family.headerTable, family.dataTable }) {
-        ResultShape rows;
-        if (LIB_DB_Select(QStringLiteral("SELECT 1 FROM %1 WHERE %2 FOR UPDATE NOWAIT").arg(table, condition), rows) < 0)
-            return -1;
-        if (table == family.headerTable && (headers = rows.recordCount()) == 0)
-            return 0;
-    }
-    return headers;
+    static const auto make = [](short k) {
+        const MarcFamily& f = GetMarcFamily(k);
+        return QStringLiteral("SELECT (SELECT count(*) FROM (SELECT 1 FROM %2 WHERE %3=? FOR UPDATE NOWAIT) t) "
+                              "FROM %1 WHERE %3=? FOR UPDATE NOWAIT")
+            .arg(f.headerTable, f.dataTable, f.recNoColumn);
+    };
+    static const QString statements[] = { make(0), make(1), make(2) };
+    QVector<ResultShape> rows;
+    if (LIB_DB_SelectEach(statements[kind >= 0 && kind < 3 ? kind : 0], { { recno, recno } }, rows) < 0)
+        return -1;
+    return rows[0].recordCount();
 }
 
 } // namespace

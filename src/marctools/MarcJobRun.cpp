@@ -31,7 +31,8 @@ constexpr int kNamedRecords = 10;
 } // namespace
 
 MarcJobRun::MarcJobRun(QWidget* window, QList<QWidget*> buttons, QProgressBar* progress, OnClose onClose)
-    : m_window(window)
+    : QObject(window)
+    , m_window(window)
     , m_progress(progress)
     , m_onClose(onClose)
 {

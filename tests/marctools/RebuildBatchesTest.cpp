@@ -14,6 +14,7 @@
 #include "support/ChildJobs.h"
 #include "support/ChildWorkstation.h"
 #include "support/OtherWorkstation.h"
+#include "support/RefuseRows.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -166,23 +167,43 @@ TEST_P(RebuildBatches, ARunKilledInABatchAndRunAgainLeavesEveryIndexWhole)
     }
 }
 
-// A record another workstation holds locked is not waited for inside the batch: the records before it
-// are committed first (the holder then takes their locks at once), then the record is waited for alone and
-// done once the holder lets it go.
+// A record another workstation holds locked (its header, or its text alone, as a client that rewrites the
+// text holds it) is not waited for inside the batch: the records before it are committed first (the holder
+// then takes their locks at once), then the record is waited for alone and done once the holder lets it go.
 TEST_P(RebuildBatches, ARecordHeldElsewhereIsDoneAloneAfterTheBatchBeforeIt)
 {
     if (database->backend() != TestBackend::Postgres)
         GTEST_SKIP() << "the embedded database has no row another workstation holds";
+    for (const QString table : { "marc", "marc_data" }) {
+        SCOPED_TRACE(table.toStdString());
+        spoilIndexes();
+        OtherWorkstation other(*database);
+        ASSERT_TRUE(other.ok());
+        const QString lock = QStringLiteral("SELECT 1 FROM %1 WHERE marc_rec_no = '%2' FOR UPDATE").arg(table);
+        ASSERT_TRUE(other.hold({ lock.arg(numbers[1]) })) << other.lastError().toStdString();
+        other.startCommitWhenProgramWaits({ lock.arg(numbers[0]) + QStringLiteral(" NOWAIT") });
+        const QStringList shown = runTool({});
+        EXPECT_TRUE(other.finishCommit()) << "the record before the held one free: " << other.lastError().toStdString();
+        EXPECT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+        EXPECT_EQ(wholeIndexes(), firstWhole(kRecords));
+    }
+}
+
+// A record whose index rows the database refuses, in the middle of a batch, is undone alone back to its
+// former rows; the batch's other records are re-indexed and kept, and the run goes on.
+TEST_P(RebuildBatches, ARecordWhoseRowsAreRefusedIsUndoneAloneAndItsBatchKept)
+{
     spoilIndexes();
-    OtherWorkstation other(*database);
-    ASSERT_TRUE(other.ok());
-    const QString lock = QStringLiteral("SELECT 1 FROM marc WHERE marc_rec_no = '%1' FOR UPDATE");
-    ASSERT_TRUE(other.hold({ lock.arg(numbers[1]) })) << other.lastError().toStdString();
-    other.startCommitWhenProgramWaits({ lock.arg(numbers[0]) + QStringLiteral(" NOWAIT") });
+    const QStringList spoiled = indexRows(0, numbers[4]);
+    for (const QString& sql : RefuseRowsSql(database->backend(), QStringLiteral("marc_idx"), QStringLiteral("INSERT"),
+             QStringLiteral("NEW.marc_rec_no = '%1'").arg(numbers[4])))
+        ASSERT_EQ(database->setUpAsOwner(sql), QString());
     const QStringList shown = runTool({});
-    EXPECT_TRUE(other.finishCommit()) << "the record before the held one free: " << other.lastError().toStdString();
-    EXPECT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
-    EXPECT_EQ(wholeIndexes(), firstWhole(kRecords));
+    EXPECT_TRUE(shown.join(u'\n').contains(numbers[4])) << "the failed record named: " << shown.join(u'\n').toStdString();
+    QList<bool> expected = firstWhole(kRecords);
+    expected[4] = false;
+    EXPECT_EQ(wholeIndexes(), expected);
+    EXPECT_EQ(indexRows(0, numbers[4]), spoiled);
 }
 
 // A cataloguer's save of a record the run's open batch holds, on another workstation: the save waits for

@@ -1,5 +1,6 @@
 // The three tools open from the main window's menu as modal dialogs, the rebuild tool only with its
 // right, and each opening is a fresh window.
+#include "marctools/MarcJobRun.h"
 #include "marctools/MarcToolWindows.h"
 #include "marctools/frmRebuiltMarc.h"
 
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -82,6 +84,28 @@ TEST_F(MarcToolLaunch, TheListsStartEmptyAtEveryOpening)
     launch(QStringLiteral("L33"),
         [&](QWidget* w) { entries = static_cast<frmRebuiltMarc*>(w)->lstMarcFieldDel->count(); });
     EXPECT_EQ(entries, 0);
+}
+
+// A tool's run goes with its window: opened and closed again and again, the tools leave nothing behind.
+TEST_F(MarcToolLaunch, EachToolsRunGoesWithItsWindow)
+{
+    ScriptedMessages messages;
+    logIn(QStringLiteral("ROOT"));
+    for (const QString key : { "L31", "L32", "L33", "L34", "L36", "L38" }) {
+        QPointer<QWidget> window;
+        QPointer<MarcJobRun> run;
+        bool opened = false;
+        launch(key, [&](QWidget* w) {
+            window = w;
+            run = w->findChild<MarcJobRun*>();
+            opened = !run.isNull();
+        });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(opened) << key.toStdString() << ": a window with its run";
+        EXPECT_TRUE(window.isNull()) << key.toStdString() << ": the window is gone once closed";
+        EXPECT_TRUE(run.isNull()) << key.toStdString() << ": its run with it";
+    }
+    EXPECT_EQ(messages.count(), 0);
 }
 
 } // namespace
