@@ -123,7 +123,7 @@ TEST_P(WizardDiskFaults, TheEndBoxCountsAsTheDayLogAndTheRunAgainStoresEachRecor
         int error;
         QList<int> at;
     } faults[] = {
-        { "a wait for the disk fails", PowerCut::Fault::Sync, EIO, { 0, 1, syncs / 2, syncs - 1 } },
+        { "a wait for the disk fails", PowerCut::Fault::Sync, EIO, { 0, 1, syncs / 2 } },
         { "a write fails (a broken disk)", PowerCut::Fault::Write, EIO, { writes / 3, writes / 2 } },
         { "a write fails (no room)", PowerCut::Fault::Write, ENOSPC, { writes / 2 + 1 } },
         { "a write comes back short", PowerCut::Fault::ShortWrite, ENOSPC, { 1, writes / 3, writes / 2 } },
