@@ -23,6 +23,7 @@
 #include "marctools/MarcJobRun.h"
 #include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
+#include "support/DiskRoom.h"
 #include "support/TestDataFolder.h"
 
 #include <QDir>
@@ -34,6 +35,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <functional>
 #include <iostream>
 
@@ -848,24 +850,57 @@ TEST_P(ExportWriters, ARunAFaultStopsKeepsTheEarlierFilesWhole)
         set << ReadAll(path);
     ASSERT_EQ(set.size(), 4);
 
-    // The copies' select fails at the first record (the table gone), one file and split: the earlier
-    // export is no file of a run that wrote nothing, and stays.
+    // A fault stops the run, one file and split: the copies' select fails at the first record (the table
+    // gone), or the disk takes part of the second record's write and then has no room left. The earlier
+    // export stays whole, the run's reason names the disk's, and the run again with room writes it all.
+    const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+    const struct
+    {
+        const char* what;
+        qint64 room; // the bytes a file may hold, 0 for no limit
+        QString reason;
+    } faults[] = {
+        { "the copies' select fails", 0, QStringLiteral("读取馆藏复本数据失败") },
+        { "the disk full from the second record's write on", set[0].size() - 10, tooLarge },
+    };
+    for (const auto& f : faults) {
+        for (const qint32 perFile : { 0, 2 }) {
+            SCOPED_TRACE(std::string(f.what) + (perFile > 0 ? ", split" : ", one file"));
+            MarcExchangeParam.RecordsPerFile = perFile;
+            if (perFile > 0)
+                messages->answer(PromptAnswer::Ok); // the earlier split files may go
+            ExportStandardMarc writer;
+            if (f.room == 0) {
+                ASSERT_EQ(database->setUpAsOwner(QStringLiteral("ALTER TABLE indi_acct RENAME TO gone")), QString());
+                EXPECT_EQ(run(std::move(writer), out()), QList<short> { MarcExportWriter::kStopRun });
+                ASSERT_EQ(database->setUpAsOwner(QStringLiteral("ALTER TABLE gone RENAME TO indi_acct")), QString());
+            } else {
+                DiskRoomLimit room(f.room);
+                ASSERT_TRUE(room.ok());
+                run(std::move(writer), out());
+            }
+            ClearErrorRecord();
+            EXPECT_TRUE(writer.stopReason().contains(f.reason)) << writer.stopReason().toStdString();
+            EXPECT_EQ(ReadAll(out()), single);
+            QList<QByteArray> left;
+            for (const QString& path : SplitFilesOnDisk(out()))
+                left << ReadAll(path);
+            EXPECT_EQ(left, set);
+            EXPECT_EQ(unfinished(), QStringList {});
+        }
+    }
+    // The runs again with room: every record, in place of the earlier files.
     for (const qint32 perFile : { 0, 2 }) {
-        SCOPED_TRACE(perFile);
         MarcExchangeParam.RecordsPerFile = perFile;
         if (perFile > 0)
-            messages->answer(PromptAnswer::Ok); // the earlier split files may go
-        ASSERT_EQ(database->setUpAsOwner(QStringLiteral("ALTER TABLE indi_acct RENAME TO gone")), QString());
-        EXPECT_EQ(run(ExportStandardMarc(), out()), QList<short> { MarcExportWriter::kStopRun });
-        ASSERT_EQ(database->setUpAsOwner(QStringLiteral("ALTER TABLE gone RENAME TO indi_acct")), QString());
-        ClearErrorRecord();
-        EXPECT_EQ(ReadAll(out()), single);
-        QList<QByteArray> left;
-        for (const QString& path : SplitFilesOnDisk(out()))
-            left << ReadAll(path);
-        EXPECT_EQ(left, set);
-        EXPECT_EQ(unfinished(), QStringList {});
+            messages->answer(PromptAnswer::Ok);
+        ASSERT_EQ(run(ExportStandardMarc(), out()), QList<short>(7, 0));
     }
+    EXPECT_EQ(ReadAll(out()), single);
+    QList<QByteArray> again;
+    for (const QString& path : SplitFilesOnDisk(out()))
+        again << ReadAll(path);
+    EXPECT_EQ(again, set);
 
     // The third split file cannot be made (a folder stands at its name): the two before it stay beside,
     // never in place of the earlier ones.

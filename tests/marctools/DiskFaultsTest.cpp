@@ -202,9 +202,14 @@ TEST_P(DiskFaults, TheImportOnADiskThatRefusesAWriteSaysSoAndItsRunAgainStoresEa
         { "a write comes back short", PowerCut::Fault::ShortWrite, ENOSPC },
         { "the disk is full from a write on", PowerCut::Fault::DiskFull, ENOSPC },
     };
+    // The cut after the fault under each name rule in turn: the log's removal lost with its folder's
+    // unsynced names, or on the disk with its file.
+    bool removalsLost = false;
     for (const auto& f : faults) {
         for (const int at : { writes / 3, writes / 2, writes - 2 }) {
-            SCOPED_TRACE(std::string(f.what) + " at write " + std::to_string(at));
+            removalsLost = !removalsLost;
+            SCOPED_TRACE(std::string(f.what) + " at write " + std::to_string(at)
+                + (removalsLost ? ", a name lasting once its folder is synced" : ", a name lasting with its file"));
             execute(QStringLiteral("DELETE FROM marc"));
             frmMarcData w;
             bool ended = false;
@@ -224,7 +229,7 @@ TEST_P(DiskFaults, TheImportOnADiskThatRefusesAWriteSaysSoAndItsRunAgainStoresEa
                     EXPECT_TRUE(messages->texts().join(u'\n').contains(diskSays(f.error)))
                         << messages->texts().join(u'\n').toStdString();
                 EXPECT_FALSE(messages->texts().join(u'\n').contains(lostAnswerWords()));
-                ASSERT_TRUE(disk.cutAndConnectAgain());
+                ASSERT_TRUE(disk.cutAndConnectAgain(removalsLost));
             }
             EXPECT_EQ(FailingDisk::integrity(), QStringLiteral("ok"));
             if (ended)

@@ -40,14 +40,14 @@ FailingDisk::~FailingDisk()
     EXPECT_EQ(LIB_DB_Connect(), 0);
 }
 
-bool FailingDisk::cutAndConnectAgain()
+bool FailingDisk::cutAndConnectAgain(bool removalsLost)
 {
     LIB_DB_Close();
     const QString folder = QFileInfo(m_file).absolutePath();
     // The files as the disk holds them, and nothing else: the shared-memory index is rebuilt at the open.
     for (const QString& suffix : { QStringLiteral("-wal"), QStringLiteral("-shm") })
         QFile::remove(m_file + suffix);
-    const bool cut = m_power->cutInto(folder, 0, 0, true);
+    const bool cut = m_power->cutInto(folder, 0, 0, removalsLost);
     m_power->clearFault();
     m_power.reset();
     m_connected = cut && LIB_DB_Connect() == 0;
