@@ -13,6 +13,7 @@
 #include "core/StoredNumbers.h"
 #include "core/SysParams.h"
 #include "core/ValueFit.h"
+#include "jobjournal/JobJournal.h"
 #include "marc/FieldEditing.h"
 #include "marc/LockedRecordJob.h"
 #include "marc/MarcErrors.h"
@@ -99,37 +100,6 @@ int keyWidth(const QString& table, const QString& column)
     return widths.value(0);
 }
 
-// A log of the property-number job, written line by line straight to its file: a line the device does not take is known
-// at once, while the copy it names is in hand. A JobLog: its lock is held while it is open (the job on
-// another workstation working in the same folder is refused the log rather than cut this one short), and
-// the log of a run that did not end is kept beside by the next run, never written over.
-class LineFile
-{
-public:
-    explicit LineFile(const QString& path)
-        : m_path(path)
-    {
-    }
-    bool open() { return m_log.open(m_path, &m_refusal); }
-    // Why open failed.
-    const QString& refusal() const { return m_refusal; }
-    // On the disk when it returns.
-    bool writeLine(const QString& line) { return m_log.writeDurably(JobLog::LineBytes(line) + "\r\n"); }
-    // Written to the file, on the disk at the next sync (or writeLine): the lines of a slice of copies
-    // named ahead of their commits, synced once before the first of them.
-    bool writeUnsynced(const QString& line) { return m_log.write(JobLog::LineBytes(line) + "\r\n"); }
-    bool sync() { return m_log.sync(); }
-    bool finish() { return m_log.finish(); }
-    const QString& runId() const { return m_log.runId(); }
-    QString path() const { return m_path; }
-    QString errorString() const { return m_log.errorString(); }
-
-private:
-    QString m_path;
-    JobLog m_log;
-    QString m_refusal;
-};
-
 const QString kNotConverted = QStringLiteral(" 没有转换（提交失败或运行中断，已回滚）");
 
 // The whole lines of a log as read (a last line a kill cut short has no line end and is left out, and so
@@ -169,7 +139,7 @@ short settleKeptSuccessLog(const QString& path, const QString& run)
     }
     QStringList unsettled;
     if (mark && !mark->isEmpty()) {
-        const int marked = mark->section(u' ', 0, 0).toInt();
+        const int marked = JobJournal::MarkedItem(*mark);
         int named = 0;
         for (const QString& line : lines) {
             if (line.endsWith(kNotConverted))
@@ -200,11 +170,11 @@ short settleKeptSuccessLog(const QString& path, const QString& run)
     if (unsettled.isEmpty())
         return 0;
     // A line a kill cut short is ended, as such, by the append.
-    QByteArray settling;
+    QStringList settling;
     for (const QString& line : std::as_const(unsettled))
-        settling += JobLog::LineBytes(line + kNotConverted) + "\r\n";
+        settling << line + kNotConverted;
     QString why;
-    if (!JobLog::AppendToUnfinished(path, settling, &why)) {
+    if (!JobJournal::Settle(path, settling, &why)) {
         RaiseMarcError(kJobName, why);
         return -1;
     }
@@ -657,9 +627,16 @@ RepairJobOutcome UpperCasePropNos(const JobRows& rows, const QString& folder)
         outcome.status = -1;
         return outcome;
     }
-    LineFile success(QDir(folder).filePath(QStringLiteral("success.txt")));
-    LineFile failure(QDir(folder).filePath(QStringLiteral("fail.txt")));
-    const bool opened = success.open() && failure.open();
+    // Two logs whose lines stand each alone, straight on their files: a line the device does not take is
+    // known at once, while the copy it names is in hand, and the next line is tried all the same. The
+    // success log names the copies ahead of their commits and holds the run's mark; the failures' log
+    // says why a copy was not converted.
+    JobJournal success(JobJournal::AfterFault::LineByLine);
+    JobJournal failure(JobJournal::AfterFault::LineByLine);
+    QString successRefusal;
+    QString failureRefusal;
+    const bool opened = success.open(QDir(folder).filePath(QStringLiteral("success.txt")), &successRefusal)
+        && failure.open(QDir(folder).filePath(QStringLiteral("fail.txt")), &failureRefusal);
     // Every success log a killed run left marked is settled, not only the one this run has just kept: a
     // run killed after it moved the earlier log aside, and before it settled it, left that log marked
     // with its copies unsettled, and no later run would keep it again. A run converts nothing before
@@ -679,22 +656,20 @@ RepairJobOutcome UpperCasePropNos(const JobRows& rows, const QString& folder)
     // copies still to convert in the database itself). A run's mark goes once its log is no longer marked:
     // a kill before leaves the mark the log is settled by.
     for (qsizetype k = 0; k < keptSuccess.size(); ++k)
-        if (JobLog::TakenUp(keptSuccess[k]))
-            RemoveRunMark(keptRuns[k]);
+        JobJournal::TakeUp(keptSuccess[k], keptRuns[k]);
     const QStringList keptFailures
         = opened ? JobLog::Unfinished(folder, { QStringLiteral("fail.unfinished-*.txt") }) : QStringList();
     for (const QString& kept : keptFailures)
-        JobLog::TakenUp(kept);
+        JobJournal::TakeUp(kept, QString());
     if (!opened) {
         // Without its two logs the job would convert copies nobody could trace afterwards.
-        const QString refusal = success.refusal().isEmpty() ? failure.refusal() : success.refusal();
+        const QString refusal = successRefusal.isEmpty() ? failureRefusal : successRefusal;
         RaiseMarcError(kJobName,
             refusal.isEmpty() ? QStringLiteral("无法写入文件%1").arg(QDir::toNativeSeparators(folder)) : refusal);
         ShowDbError();
         outcome.status = -1;
         return outcome;
     }
-    const QString run = success.runId();
     const int width = keyWidth(QStringLiteral("indi_acct"), QStringLiteral("prop_no"));
     if (width < 0) {
         outcome.status = -1;
@@ -711,13 +686,13 @@ RepairJobOutcome UpperCasePropNos(const JobRows& rows, const QString& folder)
         return unstorableKey(
             QStringLiteral("财产号“%1”的大写形式“%2”").arg(oldNo, oldNo.toUpper()), oldNo.toUpper(), width);
     };
-    const auto faultText = [](const LineFile& log, const QString& what) {
+    const auto faultText = [](const JobJournal& log, const QString& what) {
         return QStringLiteral("日志文件%1不能写入（%2）：%3没有记入日志，作业已停止。")
             .arg(QDir::toNativeSeparators(log.path()), log.errorString(), what);
     };
     // A line a log cannot take stops the job: the copy it names is the last one converted or refused.
-    const auto logged = [&](LineFile& log, const QString& line, const QString& what) {
-        if (log.writeLine(line))
+    const auto logged = [&](JobJournal& log, const QString& line, const QString& what) {
+        if (log.line(line, true))
             return true;
         outcome.status = -1;
         outcome.logFault = faultText(log, what);
@@ -739,14 +714,14 @@ RepairJobOutcome UpperCasePropNos(const JobRows& rows, const QString& folder)
     const auto nameSlice = [&](const ResultShape& page, int first) {
         // The run's mark is made before its log names a copy: a log whose run has a mark is settled by
         // it, one without (an older run's) by its last line.
-        if (!marked && changeRow(kSource, [&] { return WriteRunMark(run, QStringLiteral("0")) == 0 ? 0 : -1; }) != 0)
+        if (!marked && changeRow(kSource, [&] { return success.mark(QStringLiteral("0")); }) != 0)
             return false;
         marked = true;
         for (int r = first; r < page.recordCount() && namedAhead.size() < kNamedSliceItems; ++r) {
             const QString oldNo = page.text(0, r);
             if (!unstorable(oldNo).isEmpty())
                 continue;
-            if (!success.writeUnsynced(oldNo.toUpper())) {
+            if (!success.line(oldNo.toUpper())) {
                 unloggedNo = oldNo;
                 unloggedWhy
                     = faultText(success, QStringLiteral("财产号“%1”已转换为“%2”，").arg(oldNo, oldNo.toUpper()));
@@ -790,7 +765,7 @@ RepairJobOutcome UpperCasePropNos(const JobRows& rows, const QString& folder)
                     status = changeRow(kSource, [&]() -> short {
                         if (const short moved = moveCopy(oldNo, newNo); moved != 0)
                             return moved;
-                        return WriteRunMark(run, key) == 0 ? 0 : -1;
+                        return success.mark(key);
                     });
                 else if (oldNo == unloggedNo) {
                     outcome.status = -1;
@@ -808,14 +783,14 @@ RepairJobOutcome UpperCasePropNos(const JobRows& rows, const QString& folder)
                         logged(success, newNo + kNotConverted, QStringLiteral("财产号“%1”没有转换，").arg(oldNo));
                     return status;
                 }
-                if (!key.isEmpty() && CommitAnswerLost()) {
+                if (JobJournal::OutcomeUnknown(!key.isEmpty())) {
                     // Sent with its commit, the answer lost: converted or not, as the run's mark tells the
                     // next run's settle. Said in the failures' log: the success log's lines name copies.
                     ++outcome.unknown;
                     outcome.unknownWhy = CommitAnswerLostWords();
                     logged(failure,
-                        oldNo + QStringLiteral(": ") + outcome.unknownWhy
-                            + QStringLiteral("，是否转换不明，下次运行时按提交标记核对"),
+                        JobJournal::UnknownOutcomeLine(oldNo + QStringLiteral(": "), QStringLiteral("转换"),
+                            QStringLiteral("，下次运行时按提交标记核对")),
                         QStringLiteral("财产号“%1”是否转换不明，").arg(oldNo));
                     return MarcJobRun::kOutcomeUnknown;
                 }
@@ -843,13 +818,12 @@ RepairJobOutcome UpperCasePropNos(const JobRows& rows, const QString& folder)
     // why) and leaves the log and the mark to the next run.
     if (!rows.commitsOnDisk())
         return outcome;
-    if (!success.finish() || !failure.finish()) {
+    // The run's mark goes once both logs are no longer read as a run's that did not end.
+    if (!success.finish(&failure)) {
         outcome.logFault = QStringLiteral("日志文件%1不能写到磁盘上：%2")
                                .arg(QDir::toNativeSeparators(folder), success.errorString() + failure.errorString());
         return outcome;
     }
-    // Only once the log is no longer read as a run's that did not end.
-    RemoveRunMark(run);
     return outcome;
 }
 

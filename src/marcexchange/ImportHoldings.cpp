@@ -11,7 +11,7 @@
 #include "marc/MarcErrors.h"
 #include "marcexchange/HoldingsFields.h"
 #include "marcexchange/ImportNumbering.h"
-#include "marctools/MarcDataImport.h"
+#include "marctools/MarcImportLog.h"
 
 #include <QHash>
 #include <QSet>

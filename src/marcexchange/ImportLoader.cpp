@@ -8,6 +8,7 @@
 #include "core/StoppedJob.h"
 #include "core/StoredNumbers.h"
 #include "core/SysParams.h"
+#include "jobjournal/JobJournal.h"
 #include "marc/FieldCursor.h"
 #include "marc/FieldEditing.h"
 #include "marc/Iso2709.h"
@@ -19,7 +20,7 @@
 #include "marcexchange/HoldingsFields.h"
 #include "marcexchange/ImportNumbering.h"
 #include "marcexchange/MarcExchangeParam.h"
-#include "marctools/MarcDataImport.h"
+#include "marctools/MarcImportLog.h"
 #include "marctools/MarcJobRun.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ServerClock.h"
@@ -525,7 +526,7 @@ short ImportRun::storeStepByStep(const MarcRecord& record, bool exists, RecordHo
         const ErrorRecord failure = CurrentErrorRecord();
         LIB_DB_Rollback();
         RestoreErrorRecord(failure);
-        if (logged && CommitAnswerLost()) {
+        if (JobJournal::OutcomeUnknown(logged)) {
             log.outcomeUnknown(record.recno);
             return MarcJobRun::kOutcomeUnknown;
         }

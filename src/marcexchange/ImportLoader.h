@@ -3,7 +3,7 @@
 #include "marc/MarcRecord.h"
 #include "marcexchange/HoldingsWidths.h"
 #include "marcexchange/ImportHoldings.h"
-#include "marctools/MarcDataImport.h"
+#include "marctools/MarcImportLog.h"
 
 #include <QString>
 #include <QStringList>

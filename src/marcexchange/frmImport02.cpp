@@ -6,7 +6,7 @@
 #include "marcexchange/MarcExchangeParam.h"
 #include "marcexchange/frmImport01.h"
 #include "marcexchange/frmImport03.h"
-#include "marctools/MarcDataImport.h"
+#include "marctools/MarcImportLog.h"
 #include "platform/widgets/PathChooser.h"
 
 #include <QDir>

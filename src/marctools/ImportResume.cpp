@@ -1,10 +1,10 @@
 #include "marctools/ImportResume.h"
 
-#include "core/JobRunMarks.h"
+#include "jobjournal/JobJournal.h"
 #include "marc/FieldCursor.h"
 #include "marc/IsoFile.h"
 #include "marc/MarcRecord.h"
-#include "marctools/MarcDataImport.h"
+#include "marctools/MarcImportLog.h"
 #include "platform/files/JobLogs.h"
 #include "platform/files/SharedFileLock.h"
 #include "platform/text/Gbk.h"
@@ -366,10 +366,10 @@ void SettleNamedRecords(EarlierImport& earlier, int log,
 void SettleByRunMark(EarlierImport& earlier, int log, const QString& mark)
 {
     // "<n> <recno>": n counts the records the log names as stored.
-    const auto order = [](const QString& key) { return key.section(u' ', 0, 0).toLongLong(); };
-    const qint64 committed = order(mark);
+    const int committed = JobJournal::MarkedItem(mark);
     SettleNamedRecords(
-        earlier, log, [&](const EarlierImport::Stored& s) { return !s.key.isEmpty() && order(s.key) > committed; },
+        earlier, log,
+        [&](const EarlierImport::Stored& s) { return !s.key.isEmpty() && JobJournal::MarkedItem(s.key) > committed; },
         QStringLiteral("（预先记下，没有提交）"));
 }
 
@@ -427,19 +427,17 @@ bool TakeOverEarlierImports(const EarlierImport& earlier, const QStringList& fil
         taken.sort();
         // What its settle found untrue in it first, whether or not this run takes any of it over; then
         // what this run takes over.
-        QByteArray lines;
-        for (const QString& line : earlier.settling.value(i))
-            lines += JobLog::LineBytes(line) + "\r\n";
+        QStringList lines = earlier.settling.value(i);
         for (const QString& path : std::as_const(taken))
-            lines += JobLog::LineBytes(kResumeTakenOverHead + path) + "\r\n";
+            lines << kResumeTakenOverHead + path;
         if (!taken.isEmpty())
-            lines += JobLog::LineBytes(QStringLiteral("（以上文件由 %1 的运行接手）").arg(taker)) + "\r\n";
+            lines << QStringLiteral("（以上文件由 %1 的运行接手）").arg(taker);
         // A line a kill cut short is ended first: the lines added stand on lines of their own.
-        if (!lines.isEmpty() && !JobLog::AppendToUnfinished(earlierLog, lines, why))
+        if (!JobJournal::Settle(earlierLog, lines, why))
             return false;
         // The run's mark in the database goes once nothing reads its log again.
-        if ((open.isEmpty() || taken.size() == open.size()) && JobLog::TakenUp(earlierLog))
-            RemoveRunMark(earlier.runs.value(i).id);
+        if (open.isEmpty() || taken.size() == open.size())
+            JobJournal::TakeUp(earlierLog, earlier.runs.value(i).id);
     }
     return true;
 }

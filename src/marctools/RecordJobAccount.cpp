@@ -2,6 +2,7 @@
 
 #include "core/ErrorRecord.h"
 #include "core/JobRunMarks.h"
+#include "jobjournal/JobJournal.h"
 #include "core/LibDb.h"
 #include "core/MessagePrompt.h"
 #include "core/SysEnvironment.h"
@@ -69,7 +70,7 @@ EarlierRecordJob ParseRecordJobLog(const QByteArray& bytes, QByteArray* change, 
     const QByteArray heldBefore = gbk::encode(kHeldBefore);
     // The run commits its records in the order the log names them, and its mark names the last it
     // committed: those named up to it were committed unless rolled back, those after it were not.
-    const int markedLine = mark && !mark->isEmpty() ? mark->section(u' ', 0, 0).toInt() : 0;
+    const int markedLine = mark ? JobJournal::MarkedItem(*mark) : 0;
     int named = 0;
     QStringList notCommitted; // named after the marked record, and not ended without a commit
 
@@ -203,71 +204,51 @@ short RecordJobAccount::ask(const EarlierRecordJob& earlier) const
     return MsgBox(text, PromptButtons::YesNoCancel, PromptIcon::Question, m_job, PromptAnswer::Yes);
 }
 
-bool RecordJobAccount::write(const QString& line, bool durably)
-{
-    if (!m_fault.isEmpty())
-        return false;
-    const QByteArray bytes = JobLog::LineBytes(line) + "\r\n";
-    if (!(durably ? m_log.writeDurably(bytes) : m_log.write(bytes)))
-        m_fault = QDir::toNativeSeparators(path()) + QStringLiteral("：") + m_log.errorString();
-    return m_fault.isEmpty();
-}
-
 bool RecordJobAccount::open(const EarlierRecordJob& earlier, bool goOn, QString* why)
 {
-    m_fault.clear();
     const auto fail = [&](const QString& reason) {
         if (why)
             *why = reason;
-        m_log.close();
+        m_journal.close();
         return false;
     };
     if (const QString refusal = RunMarkRightsRefusal(); !refusal.isEmpty())
         return fail(refusal);
     QString reason;
-    if (!m_log.open(path(), &reason))
+    if (!m_journal.open(path(), &reason))
         return fail(reason);
     // The earlier logs as they are named now: the open kept the one under this run's name beside.
     QStringList logs;
     for (const QString& log : earlier.logs)
-        logs << (log == path() && !m_log.keptEarlier().isEmpty() ? m_log.keptEarlier() : log);
+        logs << (log == path() && !m_journal.keptEarlier().isEmpty() ? m_journal.keptEarlier() : log);
     m_ahead.restart();
-    m_marked = false;
     m_markKept = false;
     m_diskFault.clear();
-    write(m_job, false);
-    write(kChangeHead + m_change, false);
-    write(kMarksHead + m_log.runId(), false);
+    m_journal.line(m_job);
+    m_journal.line(kChangeHead + m_change);
+    m_journal.line(kMarksHead + m_journal.runId());
     if (!logs.isEmpty()) {
         if (goOn) {
-            write(kGoneOnHead + nativeList(logs), false);
+            m_journal.line(kGoneOnHead + nativeList(logs));
             for (const QString& recno : earlier.done)
-                write(kEarlierDoneHead + recno, false);
+                m_journal.line(kEarlierDoneHead + recno);
             for (const QString& recno : earlier.unsettled)
-                write(kEarlierUnsettledHead + recno, false);
+                m_journal.line(kEarlierUnsettledHead + recno);
         } else {
-            write(kRedoneHead + nativeList(logs), false);
+            m_journal.line(kRedoneHead + nativeList(logs));
         }
     }
     // What the earlier runs did is on the disk in this log before their marks go.
-    if (!m_log.sync() && m_fault.isEmpty())
-        m_fault = QDir::toNativeSeparators(path()) + QStringLiteral("：") + m_log.errorString();
-    if (!m_fault.isEmpty())
-        return fail(m_fault);
+    if (!m_journal.sync())
+        return fail(m_journal.fault());
     for (qsizetype i = 0; i < logs.size(); ++i) {
-        // What its settle found untrue in it is said in it, on the disk, before its mark goes; a line a
-        // kill cut short is ended first.
-        QByteArray settled;
-        for (const QString& line : earlier.settling.value(i))
-            settled += JobLog::LineBytes(line) + "\r\n";
+        // What its settle found untrue in it is said in it, on the disk, before its mark goes.
         QString reason;
-        if (!settled.isEmpty() && !JobLog::AppendToUnfinished(logs[i], settled, &reason))
+        if (!JobJournal::Settle(logs[i], earlier.settling.value(i), &reason))
             return fail(reason);
-        if (!JobLog::TakenUp(logs[i]))
+        if (!JobJournal::TakeUp(logs[i], earlier.runs.value(i)))
             return fail(QStringLiteral("%1 是上次没有做完的运行留下的记录，不能把它标为已接手。")
                             .arg(QDir::toNativeSeparators(logs[i])));
-        // Nothing reads that log again: its run's mark goes too.
-        RemoveRunMark(earlier.runs.value(i));
     }
     // The run's mark is made with its first record's commit: a commit of its own before it would make the
     // run wait for another workstation's lock before its first record. Until it has come back, records are
@@ -287,13 +268,11 @@ bool RecordJobAccount::nameAhead(const QStringList& records, qsizetype from)
     if (!m_ahead.empty())
         return written();
     for (qsizetype i = from; i < records.size() && i < from + kSliceRecords; ++i) {
-        write(kWorkingHead + records[i], false);
+        m_journal.line(kWorkingHead + records[i]);
         m_ahead.name(records[i], records[i]);
     }
     // On the disk before the first of their commits.
-    if (written() && !m_log.sync())
-        m_fault = QDir::toNativeSeparators(path()) + QStringLiteral("：") + m_log.errorString();
-    if (!written())
+    if (!m_journal.sync())
         m_ahead.clear();
     return written();
 }
@@ -307,15 +286,14 @@ bool RecordJobAccount::working(const QString& recno, bool heldBefore)
         // Not the record named next: it is named alone, and the records still named ahead are named again
         // when they come, so that the keys of the commits keep the order of their lines.
         m_ahead.clear();
-        write(kWorkingHead + recno + (heldBefore ? kHeldBefore : QString()), true);
+        m_journal.line(kWorkingHead + recno + (heldBefore ? kHeldBefore : QString()), true);
         key = m_ahead.nameAlone(recno);
     }
     if (!written())
         return false;
     // In the record's transaction: committed with it, rolled back with it.
-    if (WriteRunMark(m_log.runId(), key) < 0)
+    if (m_journal.mark(key) < 0)
         return false;
-    m_marked = true;
     m_working = recno;
     return true;
 }
@@ -323,9 +301,9 @@ bool RecordJobAccount::working(const QString& recno, bool heldBefore)
 short RecordJobAccount::ended(const QString& recno, short status)
 {
     const bool marked = recno == std::exchange(m_working, QString());
-    if (status < 0 && marked && CommitAnswerLost()) {
-        write(QStringLiteral("记录号%1%2，是否改动不明：下次运行时按提交标记核对").arg(recno, CommitAnswerLostWords()),
-            false);
+    if (status < 0 && JobJournal::OutcomeUnknown(marked)) {
+        m_journal.line(JobJournal::UnknownOutcomeLine(
+            QStringLiteral("记录号") + recno, QStringLiteral("改动"), QStringLiteral("：下次运行时按提交标记核对")));
         return MarcJobRun::kOutcomeUnknown;
     }
     // The run's mark came back committed with the record; a bulk job's commits reach the disk later (their
@@ -338,41 +316,32 @@ short RecordJobAccount::ended(const QString& recno, short status)
         // stay, and the mark tells the next run which of the records named were changed.
         if (!m_markKept) {
             m_diskFault = gOraDatabase->connection().lastError();
-            write(QStringLiteral("记录号%1已提交，数据库没能写到磁盘上，是否改动不明：下次运行时按提交标记核对")
-                      .arg(recno),
-                false);
+            m_journal.line(
+                QStringLiteral("记录号%1已提交，数据库没能写到磁盘上，是否改动不明：下次运行时按提交标记核对").arg(recno));
             return status;
         }
     }
     if (status == 0)
-        write(kDoneHead + recno, false);
+        m_journal.line(kDoneHead + recno);
     else if (status == MarcJobRun::kLeftSelection)
-        write(kRolledBackHead + recno + QStringLiteral("（已被删除）"), true);
+        m_journal.line(kRolledBackHead + recno + QStringLiteral("（已被删除）"), true);
     else if (status > 0)
-        write(kDoneHead + recno + kHeldAlready, false);
+        m_journal.line(kDoneHead + recno + kHeldAlready);
     else // a record named before the mark is done unless this line says otherwise, whatever power cut comes
-        write(kRolledBackHead + recno + QStringLiteral("（出错，已回滚）"), true);
+        m_journal.line(kRolledBackHead + recno + QStringLiteral("（出错，已回滚）"), true);
     return status;
 }
 
 bool RecordJobAccount::finish()
 {
-    if (!m_fault.isEmpty() || !m_diskFault.isEmpty()) {
-        m_log.close();
+    if (!written() || !m_diskFault.isEmpty()) {
+        m_journal.close();
         return false;
     }
-    if (!m_log.finish()) {
-        m_fault = QDir::toNativeSeparators(path()) + QStringLiteral("：") + m_log.errorString();
-        return false;
-    }
-    // Only once the log is no longer read as a run's that did not end: a kill before leaves the mark
-    // its log needs.
-    if (m_marked)
-        RemoveRunMark(m_log.runId());
-    return true;
+    return m_journal.finish();
 }
 
 void RecordJobAccount::close()
 {
-    m_log.close();
+    m_journal.close();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/NamedSlice.h"
-#include "platform/files/JobLogs.h"
+#include "jobjournal/JobJournal.h"
 
 #include <QByteArray>
 #include <QList>
@@ -122,23 +122,19 @@ public:
     // its account and mark stay for the next run. The connection's error, with the disk's reason; "" when
     // none failed.
     const QString& diskFault() const { return m_diskFault; }
-    bool written() const { return m_fault.isEmpty(); }
-    const QString& fault() const { return m_fault; }
+    bool written() const { return m_journal.written(); }
+    const QString& fault() const { return m_journal.fault(); }
     QString path() const;
     static QString FolderPath();
 
 private:
-    bool write(const QString& line, bool durably);
-
     QString m_stem;
     QString m_job;
     QString m_change;
-    JobLog m_log;
-    QString m_fault;
+    JobJournal m_journal;
     QString m_diskFault;
     // The records named ahead and not yet come to their commit, in order, each with its key.
     NamedSlice<QString> m_ahead;
-    bool m_marked = false; // the run has written its mark, in a transaction
     bool m_markKept = false; // a commit of the run, its mark with it, is on the disk
     QString m_working; // the record whose mark working() wrote last, in its transaction
 };

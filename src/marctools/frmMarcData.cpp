@@ -11,6 +11,7 @@
 #include "core/StoppedJob.h"
 #include "core/SysParams.h"
 #include "core/WindowHelpers.h"
+#include "jobjournal/JobJournal.h"
 #include "marc/Iso2709.h"
 #include "marc/MarcErrors.h"
 #include "marc/RecordNumbers.h"
@@ -453,7 +454,7 @@ void frmMarcData::importRecord(const IsoFilePiece& piece, FilePlace at, const QS
         // Logged as stored, its commit sent, the answer lost: whether it came the run's mark tells, and
         // its number stays used whatever the mark says, never taken back for another record.
         const auto outcome = [&](short status) {
-            return status < 0 && logged && CommitAnswerLost() ? MarcJobRun::kOutcomeUnknown : status;
+            return status < 0 && JobJournal::OutcomeUnknown(logged) ? MarcJobRun::kOutcomeUnknown : status;
         };
         if (!reserved)
             return outcome(SaveImportedRecord(record, s, m_lastNumber, &number, logStored));
