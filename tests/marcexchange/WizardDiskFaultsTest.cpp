@@ -6,6 +6,7 @@
 #include "MarcTestSupport.h"
 #include "MarcToolsFixture.h"
 #include "WizardRuns.h"
+#include "WizardTest.h"
 
 #include "core/LibDb.h"
 #include "marc/FieldCursor.h"
@@ -22,27 +23,12 @@
 
 namespace {
 
-class WizardDiskFaults : public MarcToolsTest
+class WizardDiskFaults : public WizardTest
 {
 protected:
-    void SetUp() override
+    WizardDiskFaults()
+        : WizardTest(TestBackend::Sqlite, "the disk is the embedded database's")
     {
-        MarcToolsTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        if (std::get<0>(GetParam()) != TestBackend::Sqlite)
-            GTEST_SKIP() << "the disk is the embedded database's";
-        ASSERT_TRUE(dir.isValid());
-        QDir().mkpath(MarcImportLog::TmpFolder());
-        ChooseTestWizardStamps();
-        messages->answerUnscriptedWith([](const MessagePrompt& box) {
-            return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok;
-        });
-    }
-    void TearDown() override
-    {
-        MarcExchangeParam = ExchangeParams();
-        MarcToolsTest::TearDown();
     }
 
     // The file of a run of its own: more records than a slice of the log names ahead (the run waits for the
@@ -97,7 +83,6 @@ protected:
         return unsure;
     }
 
-    QTemporaryDir dir;
     QStringList titles; // of the file's records, in order
     QStringList numbers; // theirs, quoted
 };
@@ -159,13 +144,16 @@ TEST_P(WizardDiskFaults, TheEndBoxCountsAsTheDayLogAndTheRunAgainStoresEachRecor
                     EXPECT_TRUE(shown.contains(diskSays(f.error))) << shown.toStdString();
                     // The box's counts are the log's.
                     done = says(box, QStringLiteral("已导入N条"));
-                    EXPECT_EQ(says(box, QStringLiteral("，N条是否已导入不明（已提交，数据库没能写到磁盘上")), logUnsure(log))
-                        << box.toStdString() << "\n" << log.toStdString();
+                    EXPECT_EQ(
+                        says(box, QStringLiteral("，N条是否已导入不明（已提交，数据库没能写到磁盘上")), logUnsure(log))
+                        << box.toStdString() << "\n"
+                        << log.toStdString();
                     // A record's failure names its place in the file ("…第N行"); a failure before a file's
                     // first record names the file, whose records the box counts as never tried.
                     EXPECT_EQ(says(box, QStringLiteral("出错N条")),
                         int(log.count(QRegularExpression(QStringLiteral("第\\d+行没有处理")))))
-                        << box.toStdString() << "\n" << log.toStdString();
+                        << box.toStdString() << "\n"
+                        << log.toStdString();
                     EXPECT_TRUE(log.contains(box)) << "the box's words in the day's log";
                 }
                 EXPECT_FALSE(shown.contains(QStringLiteral("没有收到数据库的回答"))) << shown.toStdString();

@@ -7,6 +7,7 @@
 #include "MarcTestSupport.h"
 #include "MarcToolsFixture.h"
 #include "WizardRuns.h"
+#include "WizardTest.h"
 
 #include "core/LibDb.h"
 #include "marc/Iso2709.h"
@@ -22,27 +23,12 @@
 
 namespace wizard_lost_answer {
 
-class WizardLostAnswer : public MarcToolsTest
+class WizardLostAnswer : public WizardTest
 {
 protected:
-    void SetUp() override
+    WizardLostAnswer()
+        : WizardTest(TestBackend::Postgres, "a connection to a server")
     {
-        MarcToolsTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        if (std::get<0>(GetParam()) != TestBackend::Postgres)
-            GTEST_SKIP() << "a connection to a server";
-        ASSERT_TRUE(dir.isValid());
-        QDir().mkpath(MarcImportLog::TmpFolder());
-        ChooseTestWizardStamps();
-        messages->answerUnscriptedWith([](const MessagePrompt& box) {
-            return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok;
-        });
-    }
-    void TearDown() override
-    {
-        MarcExchangeParam = ExchangeParams();
-        MarcToolsTest::TearDown();
     }
 
     // The numbers the wizard's unfinished logs name as stored, settled as the next run settles them.
@@ -58,8 +44,6 @@ protected:
         named.removeDuplicates();
         return named;
     }
-
-    QTemporaryDir dir;
 };
 
 TEST_P(WizardLostAnswer, ARecordStoredStepByStepWhoseCommitAnswerWasLostIsSettledByTheMarkAsTheServerKeptIt)
