@@ -50,7 +50,7 @@ struct ModuleOpener
     QString caption; // of its menu command and its side-bar node
     QString right; // the right code the opener checks
     QStringList buttons; // the Standard toolbar's buttons it uses (see ModuleButtons.h)
-    QStringList tabCaptions; // the tabs the menu and the side bar select, in the window's order
+    QStringList tabCaptions {}; // the tabs the menu and the side bar select, in the window's order
     bool tabsCallHandler = true; // whether the window's tab-change handler runs after a tab is selected
     bool separatorBefore = false; // the menu draws a line before its command
     QuickSearch search = QuickSearch::None;
@@ -98,7 +98,7 @@ struct ToolLauncher
     QString right;
     int group;
     QString label; // as the side bar and the tool panel list it
-    QString menuCaption; // the menu's own words for the tool where they are not the label's; empty: the label
+    QString menuCaption {}; // the menu's own words for the tool where they are not the label's; empty: the label
 };
 const QList<ToolLauncher>& ToolLaunchers();
 const ToolLauncher* FindToolLauncher(const QString& toolKey);

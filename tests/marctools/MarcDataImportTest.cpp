@@ -401,12 +401,6 @@ QStringList loggedAsStored()
     return numbers;
 }
 
-int storedLines()
-{
-    QFile f(MarcImportLog::LogPath());
-    return f.open(QIODevice::ReadOnly) ? int(f.readAll().count(gbk::encode(QStringLiteral("已存入 记录号")))) : 0;
-}
-
 TEST_P(MarcDataImport, AKilledImportsLogNamesEveryRecordItStoredAndTheNextRunGoesOnAfterThem)
 {
     // Enough records that the run is still going when the kill lands, however late the test sees the
