@@ -178,13 +178,13 @@ bool ImportRun::importFile(const QString& path)
     IsoFileReader reader(path);
     QString why;
     if (!reader.open(&why)) {
-        m_run.runRecord(path, [&] { return refuse(QStringLiteral("文件%1不能读取：%2").arg(path, why)); });
+        m_run.runBeforeFile(path, [&] { return refuse(QStringLiteral("文件%1不能读取：%2").arg(path, why)); });
         countFailure(kMarcError, QByteArray());
         return true;
     }
     // A file that holds bytes but no record is named, never copied: its bytes are no catalogue's.
     if (IsoFileReader::HoldsNoRecord(path)) {
-        m_run.runRecord(path, [&] { return refuse(NotMarcFileReason(path)); });
+        m_run.runBeforeFile(path, [&] { return refuse(NotMarcFileReason(path)); });
         countFailure(kMarcError, QByteArray());
         return true;
     }
@@ -192,7 +192,7 @@ bool ImportRun::importFile(const QString& path)
     // workstation is given one of them meanwhile.
     qint64 registerPast = 0;
     if (RaiseRegisterPastFile(path, &registerPast) < 0) {
-        m_run.runRecord(path, [] { return dbFailure(); });
+        m_run.runBeforeFile(path, [] { return dbFailure(); });
         if (m_run.stopped()) {
             stop.where = QStringLiteral("读%1之前").arg(path);
             stop.why = m_run.stopReason();

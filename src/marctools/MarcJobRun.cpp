@@ -271,6 +271,14 @@ bool MarcJobRun::runRecord(const QString& recno, const std::function<short()>& w
     return !m_stopRequested;
 }
 
+bool MarcJobRun::runBeforeFile(const QString& path, const std::function<short()>& work)
+{
+    m_beforeFile = true;
+    const bool goesOn = runRecord(path, work);
+    m_beforeFile = false;
+    return goesOn;
+}
+
 void MarcJobRun::loseDoneRecords(int count)
 {
     if (count <= 0)
@@ -372,7 +380,9 @@ void MarcJobRun::collectReport()
 void MarcJobRun::logFailure(const QString& recno)
 {
     m_failedRecords << recno;
-    const QString head = caption() + QStringLiteral("：记录") + recno + QStringLiteral("没有处理");
+    const QString head = caption()
+        + (m_beforeFile ? QStringLiteral("：文件") + recno + QStringLiteral("的记录都没有处理")
+                        : QStringLiteral("：记录") + recno + QStringLiteral("没有处理"));
     if (m_reports.isEmpty())
         LIB_WriteLogFile(QString(), head, 0);
     for (const QString& r : std::as_const(m_reports))

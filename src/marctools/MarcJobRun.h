@@ -87,6 +87,10 @@ public:
     // a record lost the connection); work that must still be tried after that (a counter to raise
     // once reconnected) may still be given. work may also return kLeftSelection or kOutcomeUnknown.
     bool runRecord(const QString& recno, const std::function<short()>& work);
+    // Works, as runRecord does, on what comes before the first record of the file at path (its open, its
+    // check, the register raised past its numbers): a failure there is logged as the file's, none of whose
+    // records was tried, never as a record's.
+    bool runBeforeFile(const QString& path, const std::function<short()>& work);
     // What work returns when the record's commit was sent and its answer lost (the connection cut after
     // the server may have committed): the record is neither done nor failed, its outcome unknown until the
     // run's mark in the database settles it (JobRunMarks.h). The run stops as on a lost connection.
@@ -210,6 +214,7 @@ private:
     int m_counted = 0; // the rows the selection counted at the start
     bool m_sayLeft = true;
     bool m_eventsHeld = false;
+    bool m_beforeFile = false; // the work in hand comes before a file's first record (runBeforeFile)
     int m_lostDone = 0; // records counted done and lost afterwards
     int m_unsureDone = 0; // records counted done that a failed wait for the disk left unsure
     int m_unknownOnDisk = 0; // unknownOnDisk

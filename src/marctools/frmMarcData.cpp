@@ -328,7 +328,7 @@ bool frmMarcData::importFile(const QString& path, MarcImportLog& log)
     IsoFileReader reader(path);
     QString why;
     if (!reader.open(&why)) {
-        m_run->runRecord(path, [&]() -> short {
+        m_run->runBeforeFile(path, [&]() -> short {
             RaiseMarcError(QStringLiteral("frmMarcData"), QStringLiteral("文件%1不能读取：%2").arg(path, why));
             ReportMarcError();
             return -1;
@@ -338,7 +338,7 @@ bool frmMarcData::importFile(const QString& path, MarcImportLog& log)
     }
     // A file that holds bytes but no record is named, never copied: its bytes are no catalogue's.
     if (IsoFileReader::HoldsNoRecord(path)) {
-        m_run->runRecord(path, [&]() -> short {
+        m_run->runBeforeFile(path, [&]() -> short {
             RaiseMarcError(QStringLiteral("frmMarcData"), NotMarcFileReason(path));
             ReportMarcError();
             return -1;

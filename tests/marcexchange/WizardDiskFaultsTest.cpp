@@ -108,8 +108,8 @@ TEST_P(WizardDiskFaults, TheEndBoxCountsAsTheDayLogAndTheRunAgainStoresEachRecor
         int error;
         QList<int> at;
     } faults[] = {
-        { "a wait for the disk fails", PowerCut::Fault::Sync, EIO, { 0, 1, syncs / 2 } },
-        { "a write fails (a broken disk)", PowerCut::Fault::Write, EIO, { writes / 3, writes / 2 } },
+        { "a wait for the disk fails", PowerCut::Fault::Sync, EIO, { 0, 1, syncs / 2, syncs - 1 } },
+        { "a write fails (a broken disk)", PowerCut::Fault::Write, EIO, { writes / 3, writes / 2, writes - 2 } },
         { "a write fails (no room)", PowerCut::Fault::Write, ENOSPC, { writes / 2 + 1 } },
         { "a write comes back short", PowerCut::Fault::ShortWrite, ENOSPC, { 1, writes / 3, writes / 2 } },
         { "the disk is full from a write on", PowerCut::Fault::DiskFull, ENOSPC, { 1, writes / 2, writes * 2 / 3 } },
@@ -155,6 +155,12 @@ TEST_P(WizardDiskFaults, TheEndBoxCountsAsTheDayLogAndTheRunAgainStoresEachRecor
                         << box.toStdString() << "\n"
                         << log.toStdString();
                     EXPECT_TRUE(log.contains(box)) << "the box's words in the day's log";
+                    // A failure before the file's first record is the file's: its records, none of them
+                    // tried, are named by it, and the file is never named as a record.
+                    EXPECT_FALSE(log.contains(QStringLiteral("记录") + file + QStringLiteral("没有处理"))) << log.toStdString();
+                    if (box.contains(QStringLiteral("停在读") + file + QStringLiteral("之前")))
+                        EXPECT_TRUE(log.contains(QStringLiteral("文件") + file + QStringLiteral("的记录都没有处理")))
+                            << log.toStdString();
                 }
                 EXPECT_FALSE(shown.contains(QStringLiteral("没有收到数据库的回答"))) << shown.toStdString();
                 ASSERT_TRUE(disk.cutAndConnectAgain(removalsLost));

@@ -3,9 +3,11 @@
 // Runs on the file layer in use (scripts/test runs the suite once more on SQLite's own unix layer).
 #include "support/PowerCut.h"
 #include "platform/db/Connection.h"
+#include "platform/db/SqliteCheckpoints.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <sqlite3.h>
 
@@ -263,5 +265,144 @@ TEST(PowerCut, AFailedWaitForTheDiskIsNeverTrustedAgainAndTheCloseLeavesTheLog)
         for (qint64 n : reported)
             EXPECT_TRUE(found.count(n)) << "row " << n;
         EXPECT_FALSE(found.count(9000) || found.count(9001) || found.count(9002));
+    }
+}
+
+// The log is copied into the database by a thread of its own, beside the saving connection. A copy that
+// fails at the disk (its wait for the log, its wait for the database, a write) while the job waits for its
+// last commits is that wait's failure, whichever of the two came first to the disk; one that fails after
+// the job's last wait, as the connection closes, is the close's: it leaves the log for SQLite's recovery at
+// the next open. A close that copied the log again and removed it would leave, after a cut, the log's
+// older pages (as the failed wait left it on the disk) beside the database's newer ones.
+TEST(PowerCut, ACopyOfTheLogThatFailsBesideTheJobsLastWaitIsTheJobsAndTheCloseLeavesTheLog)
+{
+    const QByteArray body(600, 'x');
+    const QByteArray page(3000, 'y');
+    const auto insert = [](db::Connection& c, qint64 n, const QByteArray& bytes) {
+        return c.exec(
+            QStringLiteral("INSERT INTO t (n, k, body) VALUES (?, ?, ?)"), { n, QStringLiteral("k%1").arg(n), bytes });
+    };
+    // The rows saved before the fault: 1-60 in the database file, 61 in the log.
+    const std::set<qint64> reported = [] {
+        std::set<qint64> rows;
+        for (qint64 n = 1; n <= 61; ++n)
+            rows.insert(n);
+        return rows;
+    }();
+    struct Counts
+    {
+        int syncs = 0;
+        int writes = 0;
+    };
+    // One job on a database of its own in folder: the rows reported, then one commit, its syncs held,
+    // that moves the keys of the rows the database file holds and adds enough pages for the thread to copy
+    // the log. fault armed before that commit; the job then waits for the disk (lastWait) or the
+    // connection closes at once, once the fault came. The syncs and writes from the fault's arming on.
+    const auto runJob = [&](PowerCut& power, const QString& folder, const std::function<void()>& arm, bool lastWait,
+                            const std::function<void(db::Connection&, bool synced)>& check) {
+        Counts made;
+        db::ConnectInfo info;
+        info.dsn = QDir(folder).filePath(QStringLiteral("lib.db"));
+        info.createSqlite = true;
+        QString error;
+        auto conn = db::Connection::open(info, &error);
+        EXPECT_TRUE(conn) << error.toStdString();
+        if (!conn)
+            return made;
+        EXPECT_TRUE(conn->exec(QStringLiteral("CREATE TABLE t (n INTEGER PRIMARY KEY, k TEXT UNIQUE, body BLOB)")));
+        for (qint64 n = 1; n <= 60; ++n)
+            EXPECT_TRUE(insert(*conn, n, body)) << conn->lastError().toStdString();
+        EXPECT_TRUE(conn->execScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+        EXPECT_TRUE(insert(*conn, 61, body)) << conn->lastError().toStdString();
+        EXPECT_TRUE(conn->holdCommitSyncs(true));
+        const int syncsFrom = power.syncs();
+        const int writesFrom = power.writes();
+        arm();
+        EXPECT_TRUE(conn->begin());
+        for (qint64 n = 1; n <= 60; ++n)
+            EXPECT_TRUE(
+                conn->exec(QStringLiteral("UPDATE t SET k = ? WHERE n = ?"), { QStringLiteral("z%1").arg(n), n }));
+        const int pages = db::SqliteCheckpoints::kStartPages + db::SqliteCheckpoints::kStartPages / 10;
+        for (qint64 n = 1000; n < 1000 + pages; ++n)
+            EXPECT_TRUE(insert(*conn, n, page)) << conn->lastError().toStdString();
+        EXPECT_TRUE(conn->commit()) << conn->lastError().toStdString();
+        if (lastWait) {
+            const bool synced = conn->syncCommitted();
+            check(*conn, synced);
+        } else {
+            // The copy asked for by the commit is under way: the close comes while it fails.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return power.faultCame(); }, 120000)) << "the copy met the fault";
+        }
+        made = { power.syncs() - syncsFrom, power.writes() - writesFrom };
+        conn.reset();
+        return made;
+    };
+
+    // The syncs and writes of a job on a disk that works: with the copy settled before the job's own wait,
+    // the copy's wait for the log, its wait for the database, then the job's wait for the log; the copy's
+    // writes into the database last.
+    Counts whole;
+    {
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        PowerCut power;
+        whole = runJob(power, home.path(), [] {}, true, [](db::Connection& c, bool synced) {
+            EXPECT_TRUE(synced) << c.lastError().toStdString();
+        });
+        ASSERT_FALSE(HasFailure());
+    }
+    ASSERT_GE(whole.syncs, 3) << "the copy's two waits and the job's came before the job's wait returned";
+    ASSERT_GT(whole.writes, db::SqliteCheckpoints::kStartPages) << "the copy's writes came before the job's wait returned";
+
+    const struct
+    {
+        const char* what;
+        PowerCut::Fault fault;
+        int at;
+        const char* words; // what the job is told failed
+    } faults[] = {
+        { "the copy's wait for the log", PowerCut::Fault::Sync, whole.syncs - 3, "a wait for the disk failed" },
+        { "the copy's wait for the database", PowerCut::Fault::Sync, whole.syncs - 2, "a wait for the disk failed" },
+        { "a write of the copy", PowerCut::Fault::Write, whole.writes - 2, "a write failed" },
+    };
+    const QString diskSays = QString::fromLocal8Bit(std::strerror(EIO));
+    for (const auto& f : faults) {
+        for (const bool lastWait : { true, false }) {
+            SCOPED_TRACE(std::string(f.what) + (lastWait ? ", the job's last wait" : ", the close"));
+            QTemporaryDir home;
+            ASSERT_TRUE(home.isValid());
+            {
+                PowerCut power;
+                runJob(
+                    power, home.path(), [&] { power.fail(f.fault, f.at, EIO); }, lastWait,
+                    [&](db::Connection& c, bool synced) {
+                        EXPECT_TRUE(power.faultCame()) << "the copy ended before the job's wait returned";
+                        EXPECT_FALSE(synced) << "the job is told its commits are on the disk";
+                        const QString fault = c.lastError();
+                        EXPECT_TRUE(fault.startsWith(QLatin1String("ORA-01114"))) << fault.toStdString();
+                        EXPECT_TRUE(fault.contains(diskSays)) << fault.toStdString();
+                        EXPECT_TRUE(fault.contains(QLatin1String(f.words))) << fault.toStdString();
+                    });
+                ASSERT_FALSE(HasFailure());
+                const int unsynced = power.unsyncedWrites();
+                for (const bool removalLost : { false, true }) {
+                    for (const int kept : { 0, unsynced }) {
+                        SCOPED_TRACE(std::string(removalLost ? "the log's removal lost, " : "") + "keeping "
+                            + std::to_string(kept) + " of " + std::to_string(unsynced) + " later writes");
+                        QTemporaryDir disk;
+                        ASSERT_TRUE(power.cutInto(disk.path(), kept, 0, removalLost));
+                        const std::set<qint64> found = rowsAfterCut(disk.path());
+                        ASSERT_NE(found, std::set<qint64> { -1 }) << "the file does not open whole";
+                        for (qint64 n : reported)
+                            EXPECT_TRUE(found.count(n)) << "row " << n << " was reported saved and is gone";
+                    }
+                }
+            }
+            // No cut: the next open finds the database whole, every row reported in it.
+            const std::set<qint64> found = rowsAfterCut(home.path());
+            ASSERT_NE(found, std::set<qint64> { -1 });
+            for (qint64 n : reported)
+                EXPECT_TRUE(found.count(n)) << "row " << n;
+        }
     }
 }

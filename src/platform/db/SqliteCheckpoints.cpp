@@ -19,6 +19,11 @@ SqliteCheckpoints::SqliteCheckpoints(sqlite3* connection, std::string file, cons
 
 SqliteCheckpoints::~SqliteCheckpoints()
 {
+    stop();
+}
+
+void SqliteCheckpoints::stop()
+{
     sqlite3_wal_hook(m_connection, nullptr, nullptr);
     {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -62,7 +67,9 @@ int SqliteCheckpoints::committed(void* self, sqlite3* connection, const char* sc
 
 void SqliteCheckpoints::noteCopy(sqlite3* connection, int rc)
 {
-    if (rc != SQLITE_IOERR_FSYNC && rc != SQLITE_IOERR_DIR_FSYNC)
+    // A busy log, or one another checkpoint holds, is copied later; a write that failed (a broken disk)
+    // may have left the database file part old, part new, and a read that failed says as much of the disk.
+    if ((rc & 0xff) != SQLITE_IOERR)
         return;
     std::lock_guard<std::mutex> hold(m_lock);
     m_untrusted = true;
@@ -80,6 +87,23 @@ SqliteCheckpoints::Failure SqliteCheckpoints::failure()
 {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_failure;
+}
+
+void SqliteCheckpoints::settle()
+{
+    std::unique_lock<std::mutex> hold(m_lock);
+    while (m_thread.joinable() && !m_stopping) {
+        if (m_copying || m_asked) {
+            m_idle.wait(hold);
+            continue;
+        }
+        if (m_restLeft && !m_untrusted) {
+            m_asked = true;
+            m_wake.notify_one();
+            continue;
+        }
+        return;
+    }
 }
 
 void SqliteCheckpoints::stopCopying()

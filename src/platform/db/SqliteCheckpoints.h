@@ -54,21 +54,30 @@ public:
     SqliteCheckpoints(const SqliteCheckpoints&) = delete;
     SqliteCheckpoints& operator=(const SqliteCheckpoints&) = delete;
 
-    // A copy whose wait for the disk failed (the log's before the copy, the database's after it): the
-    // system may have dropped the pages it held, and reports that once, to that wait alone, so the
-    // saving connection learns it here. Its SQLite result code (0: none failed) and the system's error
-    // number.
+    // A copy that failed at the disk: its wait for the disk (the log's before the copy, the database's
+    // after it), after which the system may have dropped the pages it held and reports that once, to that
+    // wait alone; or a write or read of the files, a disk that is failing. The saving connection learns it
+    // here. Its SQLite result code (0: none failed) and the system's error number.
     struct Failure
     {
         int code = 0;
         int systemError = 0;
     };
     Failure failure();
+    // Waits until no copy is running and none is asked for (a rest the thread would copy by itself a
+    // moment later is copied now): a copy still in flight could fail after the caller has read failure()
+    // and been told its commits are on the disk, and the caller would never learn it. The thread copies
+    // again only at a later commit's request.
+    void settle();
+    // Stops the thread, a copy in flight ended first: failure() then holds every copy's outcome, and no
+    // copy is made again.
+    void stop();
     // After a failed wait for the disk on the connection: no copy of the log is made again.
     void stopCopying();
 
 private:
-    // Keeps the first failed wait for the disk of a copy that gave rc on connection.
+    // Keeps the first failure at the disk (any I/O error: a wait, a write, a read) of a copy that gave rc
+    // on connection.
     void noteCopy(sqlite3* connection, int rc);
     bool untrusted();
 
@@ -96,7 +105,7 @@ private:
     bool m_restLeft = false; // the thread's last copy ended behind the commits made meanwhile
     bool m_anew = false; // the copy asked for begins the log anew
     bool m_stopping = false;
-    bool m_untrusted = false; // a wait for the disk failed: no copy is made again
+    bool m_untrusted = false; // a copy failed at the disk: no copy is made again
     Failure m_failure;
     std::thread m_thread; // started at the first request
     // Read and written by the saving connection's commits only.

@@ -247,6 +247,16 @@ QString storageError(int rc, const QString& file, const QString& message, int sy
     }
 }
 
+// What failed at the disk in a copy of the log into the database, by its result code.
+QString copyFaultWords(int rc)
+{
+    if (rc == SQLITE_IOERR_FSYNC || rc == SQLITE_IOERR_DIR_FSYNC)
+        return QStringLiteral("a wait for the disk failed");
+    if (rc == SQLITE_IOERR_READ || rc == SQLITE_IOERR_SHORT_READ)
+        return QStringLiteral("a read failed");
+    return QStringLiteral("a write failed");
+}
+
 // A database file once for each connection that has it open, and its guard. Never destroyed: a
 // connection that a static object holds is closed during the process's end, in no known order.
 struct OpenFiles
@@ -342,7 +352,14 @@ SqliteConnection::SqliteConnection(sqlite3* db)
 
 SqliteConnection::~SqliteConnection()
 {
-    m_checkpoints.reset(); // its connection closed first: this one is the last, and cleans up the log
+    if (m_checkpoints) {
+        // The thread's copy in flight ends first, its connection closed: this one is the last, and its
+        // close copies the log into the database and removes it, unless a copy failed at the disk (then
+        // the log stays for SQLite's recovery at the next open, as after the connection's own failure).
+        m_checkpoints->stop();
+        trusted();
+        m_checkpoints.reset();
+    }
     for (auto& [sql, st] : m_cache)
         sqlite3_finalize(st);
     sqlite3_close_v2(m_db);
@@ -488,6 +505,9 @@ bool SqliteConnection::releaseHeldSyncs()
 
 bool SqliteConnection::syncCommitted()
 {
+    // A copy of the log still running may yet fail at the disk: its failure is this wait's.
+    if (m_checkpoints)
+        m_checkpoints->settle();
     if (!trusted())
         return false;
     int systemError = 0;
@@ -504,7 +524,8 @@ bool SqliteConnection::trusted()
         const SqliteCheckpoints::Failure copy = m_checkpoints->failure();
         if (copy.code != 0)
             distrust(storageError(copy.code, m_file,
-                QStringLiteral("its log could not be copied into it: a wait for the disk failed"), copy.systemError));
+                QStringLiteral("its log could not be copied into it: %1").arg(copyFaultWords(copy.code)),
+                copy.systemError));
     }
     if (m_diskFault.isEmpty())
         return true;
