@@ -279,15 +279,8 @@ short saveOnce(MarcRecord& record, short mode, const QString& date)
     const auto work = [&]() -> short {
         if (update && callProc(family.deleteBeforeUpdate, { record.recno }) < 0)
             return -1;
-        // A catalogue record stored new under a number is not the record whose import origin a row of an
-        // earlier record under that number (deleted by another program since) still names: the row goes,
-        // so that the import wizard never takes this record for its file's. The wizard writes its own
-        // record's origin after this, in the same transaction.
-        if (!update && record.kind == 0
-            && (gResult = LIB_DB_ExecuteArgs(
-                    QStringLiteral("DELETE FROM marc_origin WHERE marc_rec_no = ?"), { record.recno }))
-                < 0)
-            return -1;
+        // A new catalogue record's header takes away, through the database's trigger on marc, the import
+        // origin an earlier record under its number (deleted since) left: whichever client stores it.
         const QVariantList summary
             = numberFree.summary ? std::move(numberFree.summaryValues) : MarcSummaryValues(record);
         if (writeHeader(family, update, headerArguments(record, stamp), summary) < 0)

@@ -1,6 +1,7 @@
 #include "server/DatabaseBuilder.h"
 
 #include "server/EmbeddedSql.h"
+#include "server/SchemaTriggers.h"
 #include "server/SqliteTableRemake.h"
 #include "server/WholeRangeColumns.h"
 #include "server/WorkstationRights.h"
@@ -248,6 +249,9 @@ const UpgradeStep kUpgradeSteps[] = {
     // The import wizard keeps where each record it stored came from (marc_origin): the schema's text creates
     // the table.
     { 9, [](db::Connection&, const SchemaOptions&) { return true; } },
+    // A record stored new in marc by any client takes away its number's import origin: the database's
+    // triggers text, which runs after the schema's (InstallFunctionsAndTriggers), creates the trigger.
+    { 10, [](db::Connection&, const SchemaOptions&) { return true; } },
 };
 
 // Tables that every database of the system has held since its first version: a database without a
@@ -568,7 +572,7 @@ bool build(db::Connection& conn, const SchemaOptions& asked, BuildReport* report
         if (!SettleKeptAsideRows(conn, *step, &report->heldBack))
             return false;
     }
-    if (changes && pg && !conn.execScript(QString::fromUtf8(kPgFunctionsSql)))
+    if (changes && !InstallFunctionsAndTriggers(conn))
         return false;
     // The workstations keep every right the page gave them, on what the upgrade added or made anew too.
     if (changes && pg && state.kind == DatabaseKind::System

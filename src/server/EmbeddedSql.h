@@ -5,4 +5,5 @@ namespace server {
 extern const char* const kSchemaSql;
 extern const char* const kSeedSql;
 extern const char* const kPgFunctionsSql;
+extern const char* const kSqliteTriggersSql;
 } // namespace server

@@ -18,9 +18,11 @@ bool RemakeSqliteTable(db::Connection& conn, const QString& table, const std::fu
     change(definition);
     if (definition == before)
         return true;
+    // The table's drop takes its indexes and triggers with it: both are made again on the new table
+    // (the triggers after the rows are copied, which are not new rows to them).
     db::RowSet indexes;
-    if (!conn.query(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND lower(tbl_name) = lower(?) "
-                                   "AND sql IS NOT NULL"),
+    if (!conn.query(QStringLiteral("SELECT sql FROM sqlite_master WHERE type IN ('index', 'trigger') "
+                                   "AND lower(tbl_name) = lower(?) AND sql IS NOT NULL ORDER BY type"),
             indexes, { table }))
         return false;
     const QString remade = table + QStringLiteral("_remade");

@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -99,6 +100,17 @@ protected:
         record->doc_type = FixedText<2>(u"01");
         record->use_flag = FixedText<1>(u"4");
         record->cata_oper = FixedText<4>(u"ADM");
+    }
+    // A table's columns, as a select names them.
+    static QStringList columnNames(const QString& table)
+    {
+        ResultShape shape;
+        EXPECT_EQ(LIB_DB_Select(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table), shape), 0);
+        QStringList names;
+        for (int c = 0; c < shape.fieldCount(); ++c)
+            if (!shape.fieldName(c).isEmpty())
+                names << shape.fieldName(c).toLower();
+        return names;
     }
     static void setParameter(const QString& code, const QString& value)
     {
@@ -298,29 +310,25 @@ TEST_P(ImportAfterChanges, ARecordDeletedSinceIsStoredAgainOnceWhereItWasAndNoNu
     }
 }
 
-// The file's record deleted by another program with the register set back, and the three-family import
-// then numbering a record of its own under that number: the record there is not the file's, though the
-// deleted record's origin named the number. The run again leaves it alone and stores the file's record
-// under a new number with its holdings.
-TEST_P(ImportAfterChanges, ARecordTheThreeFamilyImportStoredUnderALeftOriginsNumberIsNotTheFiles)
+// The file's record deleted by another program, and a record of another's then stored new under that number:
+// by the three-family import (the register set back, so that it numbers its record there), or with plain SQL
+// by another client of the library that knows nothing of the wizard's origins. The record there is not the
+// file's, though the deleted record's origin named the number. The run again leaves it alone and stores the
+// file's record under a new number with its holdings.
+TEST_P(ImportAfterChanges, ARecordAnotherStoredUnderALeftOriginsNumberIsNotTheFiles)
 {
-    const QString path = writeFile();
-    QString log;
-    ASSERT_EQ(import(path, &log).newRecords, kRecords) << log.toStdString();
     const QString last = RecNo(kFirst + kRecords - 1);
-    deleteAsAnotherProgram(last);
-    execute(QStringLiteral("UPDATE marc_number SET marc_number = %1").arg(kFirst + kRecords - 2));
-
-    const QString other = dir.filePath(QStringLiteral("other.iso"));
-    {
-        QFile f(other);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(gbk::encode(
-                    BuildIso({ { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("另一条")) } },
+    const auto threeFamilyImport = [&] {
+        execute(QStringLiteral("UPDATE marc_number SET marc_number = %1").arg(kFirst + kRecords - 2));
+        const QString other = dir.filePath(QStringLiteral("other.iso"));
+        {
+            QFile f(other);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(gbk::encode(BuildIso(
+                        { { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("另一条")) } },
                         QStringLiteral("00000nam0 2200000   450 ")))
-            + "\r\n");
-    }
-    {
+                + "\r\n");
+        }
         frmMarcData w;
         PlayNextDialog<frmFileSel>([&](frmFileSel& box) {
             ASSERT_TRUE(box.chooser->setFolder(dir.path()));
@@ -333,24 +341,58 @@ TEST_P(ImportAfterChanges, ARecordTheThreeFamilyImportStoredUnderALeftOriginsNum
         messages->answer(PromptAnswer::Ok);
         QTest::mouseClick(w.cmdImport, Qt::LeftButton);
         ASSERT_EQ(w.lblErrNum->text(), QStringLiteral("0"));
-    }
-    const auto othersThere
-        = [&] { return ReadStoredMarcText(0, last).value_or(QString()).contains(QStringLiteral("另一条")); };
-    ASSERT_TRUE(othersThere()) << "the three-family import took the number";
-    const QString registerBefore = rows(QStringLiteral("SELECT marc_number FROM marc_number")).value(0);
+    };
+    // Another client stores its record's header, data and index rows with its own inserts: here a copy of
+    // a record keyed in elsewhere, under the freed number.
+    const auto plainInserts = [&] {
+        MarcRecord record;
+        ASSERT_NO_FATAL_FAILURE(cataloguersRecord(
+            { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("另一条")) }, &record));
+        const QString keyed = store(record);
+        for (const char* table : { "marc", "marc_data", "marc_idx" }) {
+            const QStringList columns = columnNames(QString::fromLatin1(table));
+            QStringList values = columns;
+            values.replaceInStrings(QRegularExpression(QStringLiteral("^marc_rec_no$")), QStringLiteral("'%1'").arg(last));
+            execute(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE marc_rec_no = '%4'")
+                        .arg(QString::fromLatin1(table), columns.join(u','), values.join(u','), keyed));
+        }
+        for (const char* table : { "marc_idx", "marc_data", "marc" })
+            execute(QStringLiteral("DELETE FROM %1 WHERE marc_rec_no = '%2'").arg(QString::fromLatin1(table), keyed));
+    };
+    const struct
+    {
+        const char* who;
+        std::function<void()> storeOthersRecord;
+    } cases[] = { { "the three-family import", threeFamilyImport }, { "another client's plain inserts", plainInserts } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        for (const char* table : { "marc_idx", "marc_data", "marc", "call_no_lst", "item", "indi_acct", "marc_origin" })
+            execute(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(table)));
+        const QString path = writeFile();
+        QString log;
+        ASSERT_EQ(import(path, &log).newRecords, kRecords) << log.toStdString();
+        deleteAsAnotherProgram(last);
+        c.storeOthersRecord();
+        if (HasFatalFailure())
+            return;
+        const auto othersThere
+            = [&] { return ReadStoredMarcText(0, last).value_or(QString()).contains(QStringLiteral("另一条")); };
+        ASSERT_TRUE(othersThere()) << "the other record took the number";
+        const QString registerBefore = rows(QStringLiteral("SELECT marc_number FROM marc_number")).value(0);
 
-    const ImportProgress again = import(path, &log);
-    EXPECT_EQ(again.errNum, 0) << log.toStdString();
-    EXPECT_EQ(again.presentRecords, kRecords - 1) << log.toStdString();
-    EXPECT_EQ(again.renumberedRecords, 1) << log.toStdString();
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM call_no_lst WHERE marc_rec_no = '%1'").arg(last)), 0)
-        << "nothing on the other record";
-    EXPECT_TRUE(othersThere()) << "the other record as it was";
-    const QStringList renumbered
-        = rows(QStringLiteral("SELECT marc_rec_no FROM call_no_lst WHERE call_no = 'K%1'").arg(holdingsToken(kFirst + kRecords - 1)));
-    ASSERT_EQ(renumbered.size(), 1);
-    EXPECT_GT(renumbered[0], registerBefore.rightJustified(10, u'0')) << "a number of its own";
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), kRecords + 1);
+        const ImportProgress again = import(path, &log);
+        EXPECT_EQ(again.errNum, 0) << log.toStdString();
+        EXPECT_EQ(again.presentRecords, kRecords - 1) << log.toStdString();
+        EXPECT_EQ(again.renumberedRecords, 1) << log.toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM call_no_lst WHERE marc_rec_no = '%1'").arg(last)), 0)
+            << "nothing on the other record";
+        EXPECT_TRUE(othersThere()) << "the other record as it was";
+        const QStringList renumbered = rows(QStringLiteral("SELECT marc_rec_no FROM call_no_lst WHERE call_no = 'K%1'")
+                                                .arg(holdingsToken(kFirst + kRecords - 1)));
+        ASSERT_EQ(renumbered.size(), 1);
+        EXPECT_GT(renumbered[0], registerBefore.rightJustified(10, u'0')) << "a number of its own";
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), kRecords + 1);
+    }
 }
 
 OSTREL_STORE_PARAMS(ImportAfterChanges);

@@ -101,6 +101,24 @@ protected:
         return names;
     }
 
+    // Whether a record stored new under a number with plain SQL, as any client stores it, takes away the
+    // import origin the number held; the database is left as it was.
+    bool newRecordClearsOrigin()
+    {
+        auto conn = database->openConnection();
+        db::RowSet rs;
+        const bool cleared = conn
+            && conn->exec(QStringLiteral("INSERT INTO marc_origin (marc_rec_no, origin) VALUES ('0000009901', 'x')"))
+            && conn->exec(QStringLiteral("INSERT INTO marc (marc_rec_no, marc_type) VALUES ('0000009901', 'C')"))
+            && conn->query(QStringLiteral("SELECT count(*) FROM marc_origin WHERE marc_rec_no = '0000009901'"), rs)
+            && rs.rows.value(0).value(0).toInt() == 0;
+        EXPECT_TRUE(conn && conn->exec(QStringLiteral("DELETE FROM marc WHERE marc_rec_no = '0000009901'"))
+            && conn->exec(QStringLiteral("DELETE FROM marc_origin WHERE marc_rec_no = '0000009901'")));
+        conn.reset();
+        EXPECT_TRUE(database->awaitNoSessions());
+        return cleared;
+    }
+
     void prepare(const std::function<bool(db::Connection&)>& change)
     {
         auto conn = database->openConnection();
@@ -157,6 +175,14 @@ TEST_P(InitDbVersionTest, AnOlderDatabaseIsRefusedByTheProgramAndUpgradedByTheTo
                         + QStringLiteral("INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no) VALUES ('A/1', '01', "
                                          "'0000000001');"));
             } },
+        { "marked with the version before, whose new records left their numbers' import origins",
+            [](db::Connection& c) {
+                return MarkSchemaVersion(c, 9)
+                    && c.execScript(c.backend() == db::Backend::Postgres
+                            ? QStringLiteral("DROP TRIGGER MARC_NEW_RECORD_CLEARS_ORIGIN ON marc; "
+                                             "DROP FUNCTION marc_new_record_clears_origin();")
+                            : QStringLiteral("DROP TRIGGER MARC_NEW_RECORD_CLEARS_ORIGIN;"));
+            } },
     };
     for (const OlderCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,6 +205,7 @@ TEST_P(InitDbVersionTest, AnOlderDatabaseIsRefusedByTheProgramAndUpgradedByTheTo
         for (const char* index :
             { "lend_lst_prop_no", "lend_lst_cert_id", "item_cert_id", "item_preg_cert_id", "exceed_fine_prop_no" })
             EXPECT_TRUE(indexes.contains(QLatin1String(index))) << index;
+        EXPECT_TRUE(newRecordClearsOrigin()) << "a new record leaves its number's import origin";
         EXPECT_EQ(programRefusal(), QString());
     }
 }

@@ -531,6 +531,14 @@ TEST_F(MoveToServerTest, EveryTableArrivesRowForRowAndTheOperatorsLogInAsBefore)
         EXPECT_EQ(tableRows(*there, table, columns, numeric), ours);
     }
     here.reset();
+    // The server keeps the rule the embedded database kept: a record stored new under a number, by any
+    // client, takes away the import origin the number held.
+    db::RowSet left;
+    ASSERT_TRUE(there->exec(QStringLiteral("INSERT INTO marc_origin (marc_rec_no, origin) VALUES ('0000009901', 'x')"))
+        && there->exec(QStringLiteral("INSERT INTO marc (marc_rec_no, marc_type) VALUES ('0000009901', 'C')"))
+        && there->query(QStringLiteral("SELECT count(*) FROM marc_origin WHERE marc_rec_no = '0000009901'"), left))
+        << there->lastError().toStdString();
+    EXPECT_EQ(left.rows.value(0).value(0).toInt(), 0) << "the new record left its number's import origin";
 
     // The new folder names the server, and the operators log in there as before.
     ASSERT_EQ(GetSysEnvironment(), 0);

@@ -6,6 +6,7 @@
 #include "platform/db/PgConnection.h"
 #include "server/DatabaseBuilder.h"
 #include "server/EmbeddedSql.h"
+#include "server/SchemaTriggers.h"
 
 #include <QByteArrayView>
 #include <QCryptographicHash>
@@ -551,19 +552,27 @@ QSet<QString> builtDefaults(const server::SchemaOptions& schema)
     return out;
 }
 
+// The triggers on the system's tables, as rows of (table, trigger), lower case.
+bool triggersOn(db::PgConnection& target, db::RowSet* triggers)
+{
+    return target.query(QStringLiteral("SELECT lower(c.relname), lower(t.tgname) FROM pg_catalog.pg_trigger t "
+                                       "JOIN pg_catalog.pg_class c ON c.oid = t.tgrelid "
+                                       "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                       "WHERE n.nspname = ? AND NOT t.tgisinternal ORDER BY 1, 2"),
+        *triggers, { target.systemSchema() });
+}
+
 // Whether the server made the tables as the build asked, "" when it did, else what it added, naming the
-// table: a trigger, which would change the rows as they arrive and as the program writes them, or a
-// column's default the schema does not give, which would change what the program's inserts store. (An
-// event trigger of the database's does such things to every table made in it.)
+// table: a trigger the schema does not make, which would change the rows as they arrive and as the program
+// writes them, or a column's default the schema does not give, which would change what the program's
+// inserts store. (An event trigger of the database's does such things to every table made in it.)
 QString buildChanged(db::PgConnection& target, const server::SchemaOptions& schema)
 {
     db::RowSet triggers;
-    if (!target.query(QStringLiteral("SELECT lower(c.relname), t.tgname FROM pg_catalog.pg_trigger t "
-                                     "JOIN pg_catalog.pg_class c ON c.oid = t.tgrelid "
-                                     "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-                                     "WHERE n.nspname = ? AND NOT t.tgisinternal ORDER BY 1, 2"),
-            triggers, { target.systemSchema() }))
+    if (!triggersOn(target, &triggers))
         return target.lastError();
+    const QStringList ours = server::SchemaTriggers();
+    triggers.rows.removeIf([&ours](const QVector<QVariant>& row) { return ours.contains(row[1].toString()); });
     if (!triggers.rows.isEmpty())
         return QStringLiteral(
             "服务器在建表时给表 %1 加上了触发器 %2（数据库里的事件触发器所为？）：它会改动搬进来的行和程序以后"
@@ -587,6 +596,26 @@ QString buildChanged(db::PgConnection& target, const server::SchemaOptions& sche
             .arg(column.left(dot), column.mid(dot + 1), row[1].toString());
     }
     return QString();
+}
+
+// The schema's own triggers keep rules for the rows other programs write from then on (a record stored new
+// takes away its number's import origin): the library's rows arrive as they stand, whatever order the
+// tables are copied in, and the triggers work again once they are all there. hold: set them aside, or
+// back to work. Only the schema's triggers are there (buildChanged).
+bool holdTriggers(db::PgConnection& target, bool hold)
+{
+    db::RowSet triggers;
+    if (!triggersOn(target, &triggers))
+        return false;
+    QSet<QString> tables;
+    for (const QVector<QVariant>& row : std::as_const(triggers.rows))
+        tables.insert(row[0].toString());
+    for (const QString& table : std::as_const(tables)) {
+        if (!target.exec(QStringLiteral("ALTER TABLE %1 %2 TRIGGER USER")
+                             .arg(pgName(table), hold ? QStringLiteral("DISABLE") : QStringLiteral("ENABLE"))))
+            return false;
+    }
+    return true;
 }
 
 // The text of the mark a move leaves on the system's schema, in the transaction that moves the rows.
@@ -629,7 +658,7 @@ bool moveWithin(const MoveSource& source, db::PgConnection& target, QVector<Move
     QStringList all;
     for (const QString& table : std::as_const(tables))
         all << pgName(table);
-    if (!target.exec(QStringLiteral("TRUNCATE %1").arg(all.join(u',')))) {
+    if (!target.exec(QStringLiteral("TRUNCATE %1").arg(all.join(u','))) || !holdTriggers(target, true)) {
         *message = target.lastError();
         return false;
     }
@@ -647,6 +676,10 @@ bool moveWithin(const MoveSource& source, db::PgConnection& target, QVector<Move
             return false;
         }
         moved->append({ table, sent.rows(), sent.hex() });
+    }
+    if (!holdTriggers(target, false)) {
+        *message = target.lastError();
+        return false;
     }
     // The mark of what was moved, committed with it: a run that finds it knows the move went through.
     const QString mark = kMarkStart + QStringLiteral("file: %1\ndigest: %2").arg(source.file(), SourceDigest(*moved));

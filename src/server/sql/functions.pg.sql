@@ -1,6 +1,7 @@
 -- Functions the program's SQL calls that PostgreSQL does not have under these names (unistr it
--- has built in). The embedded database gets the same functions from the program itself. At the end,
--- the indexes only PostgreSQL needs; this text runs after the schema.
+-- has built in). The embedded database gets the same functions from the program itself. Then the
+-- triggers (the embedded database's are in triggers.sqlite.sql) and, at the end, the indexes only
+-- PostgreSQL needs; this text runs after the schema.
 
 CREATE OR REPLACE FUNCTION nvl(a text, b text) RETURNS text
     LANGUAGE sql IMMUTABLE AS $$ SELECT COALESCE(a, b) $$;
@@ -36,6 +37,23 @@ BEGIN
                            ELSE dump_code_unit(code, fmt) END, ',' ORDER BY ord)
         FROM (SELECT ascii(ch) AS code, ord FROM string_to_table(s, NULL) WITH ORDINALITY AS chars(ch, ord)) AS codes);
 END $$;
+
+-- A catalogue record stored new under a number takes away the import origin a record deleted there
+-- before left behind (marc_origin): the import wizard must never take a stranger's record for its file's.
+-- Every client of the library stores records, and the other clients know nothing of marc_origin: the
+-- database does it, as the table's owner (a workstation's role may hold no right on marc_origin, and its
+-- insert must not fail for it), with a path of its own, so that no session's search path, nor a table
+-- another role made in a schema it names, can take the delete elsewhere. @SYSTEM_SCHEMA@ stands for the
+-- system's schema. The wizard writes its own record's origin after the record, in the same transaction.
+CREATE OR REPLACE FUNCTION marc_new_record_clears_origin() RETURNS trigger
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = @SYSTEM_SCHEMA@, pg_temp AS $$
+BEGIN
+    DELETE FROM marc_origin WHERE marc_rec_no = NEW.marc_rec_no;
+    RETURN NULL;
+END $$;
+
+CREATE OR REPLACE TRIGGER MARC_NEW_RECORD_CLEARS_ORIGIN AFTER INSERT ON marc
+    FOR EACH ROW EXECUTE FUNCTION marc_new_record_clears_origin();
 
 -- A prefix LIKE uses a plain index only under the C collation; the pattern index serves the word
 -- search whatever collation the database was made with.

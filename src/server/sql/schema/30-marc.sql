@@ -67,10 +67,11 @@ CREATE TABLE IF NOT EXISTS marc_number (
 -- record as it stored it, without its number. Written in the record's own transaction and never changed
 -- after, so that the wizard run again on the same file knows its record by it (under the file's number or
 -- under a number of its own) whatever a cataloguer, a tool or a repair job has changed in the record since.
--- Only the wizard reads and writes it, but for every new record the program stores, which takes away the
--- row its number may still hold from a record deleted since by another program: a row whose number holds
--- no record names the number the file's record was stored under, where the wizard stores it again. A
--- record with no row (stored otherwise, or before the table) is known by its content as before.
+-- Only the wizard writes it; a record deleted since (by any program) leaves its row, which names the number
+-- the file's record was stored under, where the wizard stores it again. A record stored new under a number,
+-- by any client of the library, takes away the row its number holds: the database's own trigger on marc does
+-- it (triggers.sqlite.sql, functions.pg.sql), so that the wizard never takes a stranger's record for its
+-- file's. A record with no row (stored otherwise, or before the table) is known by its content as before.
 CREATE TABLE IF NOT EXISTS marc_origin (
     marc_rec_no     VARCHAR(10)   NOT NULL,
     origin          VARCHAR(32)   NOT NULL,
