@@ -7,6 +7,11 @@
 #include "platform/db/SqliteConnection.h"
 #include "server/WorkstationRights.h"
 
+#include <QCryptographicHash>
+#include <QThread>
+
+#include <cstring>
+
 QString RunMarkRightsRefusal()
 {
     if (!gOraDatabase)
@@ -29,8 +34,91 @@ short WriteRunMark(const QString& run, const QString& key)
         { run, key });
 }
 
+namespace {
+
+bool onServer()
+{
+    return gOraDatabase && gOraDatabase->connection().backend() == db::Backend::Postgres;
+}
+
+// The run's lock: the class of the run marks and a number drawn from the run's name, the same in every
+// program.
+QVariantList runLockKey(const QString& run)
+{
+    constexpr qint32 kRunMarkClass = 0x4f4a5252;
+    const QByteArray digest = QCryptographicHash::hash(run.toUtf8(), QCryptographicHash::Sha256);
+    qint32 number = 0;
+    std::memcpy(&number, digest.constData(), sizeof number);
+    return { kRunMarkClass, number };
+}
+
+std::function<void(const QString&)>& runAtWorkProbe()
+{
+    static std::function<void(const QString&)> probe;
+    return probe;
+}
+
+// Whether a session other than this one holds the run's lock and is at work; -1 when the server could not
+// be asked. A session whose work this program's role may not see (another role's) is taken as at rest:
+// what it does is not for this program to wait on for ever.
+short runAtWorkElsewhere(const QString& run)
+{
+    QVector<ResultShape> holders;
+    if (LIB_DB_SelectEach(QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a ON a.pid = l.pid "
+                                         "WHERE l.locktype = 'advisory' AND l.granted AND l.objsubid = 2 "
+                                         "AND l.classid = CAST(CAST(? AS INTEGER) AS OID) "
+                                         "AND l.objid = CAST(CAST(? AS INTEGER) AS OID) "
+                                         "AND l.pid <> pg_backend_pid() AND a.state NOT LIKE 'idle%'"),
+            { runLockKey(run) }, holders)
+        < 0)
+        return -1;
+    return holders[0].text(0, 0).toLongLong() > 0 ? short(1) : short(0);
+}
+
+// Waits until no session that holds the run's lock is at work. A dead program's session is at work only
+// while its last statements wait for another workstation's locks, and ends as soon as they are done.
+short awaitRunAtRest(const QString& run)
+{
+    constexpr unsigned long kLookAgainMs = 20;
+    for (;;) {
+        const short atWork = runAtWorkElsewhere(run);
+        if (atWork <= 0)
+            return atWork;
+        if (runAtWorkProbe())
+            runAtWorkProbe()(run);
+        QThread::msleep(kLookAgainMs);
+    }
+}
+
+} // namespace
+
+void SetRunAtWorkProbe(std::function<void(const QString& run)> probe)
+{
+    runAtWorkProbe() = std::move(probe);
+}
+
+void HoldRunLock(const QString& run)
+{
+    if (!run.isEmpty() && onServer()) {
+        const ErrorRecord before = CurrentErrorRecord();
+        LIB_DB_ExecuteArgs(QStringLiteral("SELECT pg_advisory_lock(CAST(? AS INTEGER), CAST(? AS INTEGER))"), runLockKey(run));
+        RestoreErrorRecord(before);
+    }
+}
+
+void ReleaseRunLock(const QString& run)
+{
+    if (!run.isEmpty() && onServer()) {
+        const ErrorRecord before = CurrentErrorRecord();
+        LIB_DB_ExecuteArgs(QStringLiteral("SELECT pg_advisory_unlock(CAST(? AS INTEGER), CAST(? AS INTEGER))"), runLockKey(run));
+        RestoreErrorRecord(before);
+    }
+}
+
 std::optional<QString> LastRunMark(const QString& run)
 {
+    if (onServer() && awaitRunAtRest(run) < 0)
+        return std::nullopt;
     ResultShape rs;
     if (LIB_DB_SelectAsStored(
             QStringLiteral("SELECT last_key FROM job_run_mark WHERE run_id = %1").arg(QuoteSqlText(run)), rs)

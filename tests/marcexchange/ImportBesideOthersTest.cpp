@@ -9,6 +9,7 @@
 #include "MarcToolsFixture.h"
 #include "WizardRuns.h"
 
+#include "core/JobRunMarks.h"
 #include "core/LibDb.h"
 #include "marc/Iso2709.h"
 #include "marc/MarcErrors.h"
@@ -24,6 +25,8 @@
 #include "platform/text/Gbk.h"
 #include "support/ChildJobs.h"
 #include "support/ChildWorkstation.h"
+#include "support/KilledSessions.h"
+#include "support/OtherWorkstation.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -33,6 +36,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -157,6 +161,31 @@ OSTREL_CHILD_JOB(CataloguerSaves)
             return 2;
         }
     }
+    return 0;
+}
+
+// What the wizard's next run on the workstation settles its earlier runs' logs to: the numbers they name
+// as stored, one a line, in the file given third. Says "waiting" while a session of a killed run is still
+// at work on the server.
+OSTREL_CHILD_JOB(SettleWizardLogs)
+{
+    if (!connectChild(arguments))
+        return 1;
+    bool said = false;
+    SetRunAtWorkProbe([&](const QString&) {
+        if (!std::exchange(said, true))
+            ChildJobSays(QStringLiteral("waiting"));
+    });
+    ChildJobReady();
+    EarlierImport earlier;
+    if (ReadEarlierWizardImports(arguments.value(1), &earlier) < 0)
+        return 2;
+    QFile out(arguments.value(2));
+    if (!out.open(QIODevice::WriteOnly))
+        return 3;
+    for (const EarlierImport::Stored& s : earlier.stored)
+        if (!s.recno.isEmpty())
+            out.write(s.recno.toUtf8() + '\n');
     return 0;
 }
 
@@ -472,6 +501,44 @@ TEST_P(ImportBesideOthers, AWizardKilledBesideAThreeFamilyImportAndRunAgainStore
     expectEachOnce(numbers, QStringLiteral("TA"), kOtherRecords);
     expectHoldingsOnTheirRecords(numbers);
     EXPECT_EQ(sorted(loggedStored(tmp(2), threeFamilyLogs())), numbersOf(numbers, QStringLiteral("TA")));
+}
+
+// On the shared server the wizard is killed while its record's transaction, sent whole with its commit,
+// waits for another workstation's lock; the next run settles the killed run's log meanwhile. The record
+// commits once that lock goes: the settled log names it as stored, as the database keeps it.
+TEST_P(ImportBesideOthers, AKilledWizardsCommitWaitingForAnotherWorkstationIsSettledAsTheDatabaseKeepsIt)
+{
+    if (std::get<0>(GetParam()) != TestBackend::Postgres)
+        GTEST_SKIP() << "a killed program's session outlives it only on the shared server";
+    ChildProgram* killed = startWizard(1, wizardFile(registerValue() + 1, kWizardRecords));
+    goTogether();
+    if (HasFatalFailure())
+        return;
+    awaitMoreRecords(*killed, 3);
+    if (HasFatalFailure())
+        return;
+    auto other = std::make_unique<OtherWorkstation>(*database);
+    ASSERT_TRUE(other->hold({ QStringLiteral("LOCK TABLE call_no_lst IN EXCLUSIVE MODE") })) << other->lastError().toStdString();
+    expectTheOtherWizardWaitsOnTheServer(QStringLiteral("relation"));
+    if (HasFailure())
+        return;
+    killed->kill();
+    children.clear();
+    const QString settled = dir.filePath(QStringLiteral("settled.txt"));
+    ChildProgram settle(QStringLiteral("SettleWizardLogs"), { database->folder().path(), tmp(1), settled });
+    ASSERT_TRUE(settle.waitReady()) << settle.errors().toStdString();
+    settle.go();
+    // It waits for the killed run's session (or, reading at once, ends): the lock goes either way.
+    settle.waitForLine(QStringLiteral("waiting"), 600000);
+    other.reset();
+    QString why;
+    EXPECT_TRUE(AwaitSessionsOfEndedClients(&why)) << why.toStdString();
+    ASSERT_TRUE(settle.finish(600000)) << settle.errors().toStdString();
+    QFile f(settled);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList named = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(sorted(named), numbersOf(numbersByToken(), QStringLiteral("WZ")))
+        << "the killed run's log, settled, names what the database keeps";
 }
 
 // A cataloguer saves new records while the wizard runs, and again between a kill of the wizard and its
