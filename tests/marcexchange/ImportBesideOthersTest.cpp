@@ -489,9 +489,12 @@ TEST_P(ImportBesideOthers, AWizardKilledBesideAThreeFamilyImportAndRunAgainStore
     if (HasFatalFailure())
         return;
     killAfter(*killed, 150);
+    // Settled first, as the next run settles it: the settle waits while the killed run's last transaction is
+    // still at work on the server (behind a lock of the three-family import's), so the database read after
+    // holds all that run leaves.
+    const QStringList logged = sorted(loggedStored(tmp(1), wizardLogs()));
     const QHash<QString, QString> between = numbersByToken();
-    EXPECT_EQ(sorted(loggedStored(tmp(1), wizardLogs())), numbersOf(between, QStringLiteral("WZ")))
-        << "the killed run's log, settled, names what it stored";
+    EXPECT_EQ(logged, numbersOf(between, QStringLiteral("WZ"))) << "the killed run's log, settled, names what it stored";
     EXPECT_TRUE(importer->finish(600000)) << importer->errors().toStdString();
     children.clear();
     startWizard(1, wizard);

@@ -64,6 +64,9 @@ private:
     void checkHoldings(QStringList& out) const;
     void checkRegister(QStringList& out) const;
     void checkEnds(QStringList& out) const;
+    // A killed run's last transaction may still be at work on the server (LastRunMark waits for it): the
+    // database is read once none is, so that it holds what the logs, settled, are checked against.
+    void awaitKilledRuns() const;
     void checkLogs(QStringList& out) const;
     void checkExports(QStringList& out) const;
     void checkFieldTool(QStringList& out) const;
