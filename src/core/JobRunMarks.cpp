@@ -90,6 +90,14 @@ short awaitRunAtRest(const QString& run)
     }
 }
 
+// The server's advisory-lock function given, on the run's lock: a lock of the session, no row written.
+void takeRunLock(const QString& function, const QString& run)
+{
+    QVector<ResultShape> answer;
+    LIB_DB_SelectEach(
+        QStringLiteral("SELECT %1(CAST(? AS INTEGER), CAST(? AS INTEGER))").arg(function), { runLockKey(run) }, answer);
+}
+
 } // namespace
 
 void SetRunAtWorkProbe(std::function<void(const QString& run)> probe)
@@ -101,7 +109,7 @@ void HoldRunLock(const QString& run)
 {
     if (!run.isEmpty() && onServer()) {
         const ErrorRecord before = CurrentErrorRecord();
-        LIB_DB_ExecuteArgs(QStringLiteral("SELECT pg_advisory_lock(CAST(? AS INTEGER), CAST(? AS INTEGER))"), runLockKey(run));
+        takeRunLock(QStringLiteral("pg_advisory_lock"), run);
         RestoreErrorRecord(before);
     }
 }
@@ -110,7 +118,7 @@ void ReleaseRunLock(const QString& run)
 {
     if (!run.isEmpty() && onServer()) {
         const ErrorRecord before = CurrentErrorRecord();
-        LIB_DB_ExecuteArgs(QStringLiteral("SELECT pg_advisory_unlock(CAST(? AS INTEGER), CAST(? AS INTEGER))"), runLockKey(run));
+        takeRunLock(QStringLiteral("pg_advisory_unlock"), run);
         RestoreErrorRecord(before);
     }
 }
