@@ -153,7 +153,8 @@ bool CommitAnswerLost()
 
 QString DatabaseDiskFault()
 {
-    const auto* sqlite = gOraDatabase ? dynamic_cast<const db::SqliteConnection*>(&gOraDatabase->connection()) : nullptr;
+    const auto* sqlite
+        = gOraDatabase ? dynamic_cast<const db::SqliteConnection*>(&gOraDatabase->connection()) : nullptr;
     return sqlite ? sqlite->diskFault() : QString();
 }
 

@@ -494,7 +494,8 @@ TEST_P(ImportBesideOthers, AWizardKilledBesideAThreeFamilyImportAndRunAgainStore
     // holds all that run leaves.
     const QStringList logged = sorted(loggedStored(tmp(1), wizardLogs()));
     const QHash<QString, QString> between = numbersByToken();
-    EXPECT_EQ(logged, numbersOf(between, QStringLiteral("WZ"))) << "the killed run's log, settled, names what it stored";
+    EXPECT_EQ(logged, numbersOf(between, QStringLiteral("WZ")))
+        << "the killed run's log, settled, names what it stored";
     EXPECT_TRUE(importer->finish(600000)) << importer->errors().toStdString();
     children.clear();
     startWizard(1, wizard);
@@ -521,7 +522,8 @@ TEST_P(ImportBesideOthers, AKilledWizardsCommitWaitingForAnotherWorkstationIsSet
     if (HasFatalFailure())
         return;
     auto other = std::make_unique<OtherWorkstation>(*database);
-    ASSERT_TRUE(other->hold({ QStringLiteral("LOCK TABLE call_no_lst IN EXCLUSIVE MODE") })) << other->lastError().toStdString();
+    ASSERT_TRUE(other->hold({ QStringLiteral("LOCK TABLE call_no_lst IN EXCLUSIVE MODE") }))
+        << other->lastError().toStdString();
     expectTheOtherWizardWaitsOnTheServer(QStringLiteral("relation"));
     if (HasFailure())
         return;

@@ -162,7 +162,9 @@ void WorkloadChecker::checkNumbersTaken(QStringList& out) const
                     continue;
                 // A number that held another record since (deleted too) may have held it when this one came.
                 for (const QString& recno : freed)
-                    if (!held.contains(recno) && m_deletedByNumber.value(recno).count(file.tokens[i]) == m_deletedByNumber.value(recno).size())
+                    if (!held.contains(recno)
+                        && m_deletedByNumber.value(recno).count(file.tokens[i])
+                            == m_deletedByNumber.value(recno).size())
                         out << QStringLiteral("%1, deleted from %2, is stored again under %3 while %2 stands free")
                                    .arg(file.tokens[i], recno, now);
             }

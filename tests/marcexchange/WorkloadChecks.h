@@ -53,9 +53,9 @@ public:
     // that never happened, an error, a refusal or an unknown commit, a wizard's end whose counts do not
     // add up to its file, a log line naming a record the database does not hold under that number, a
     // wizard's record deleted from a number and stored again under a new one while that number stands
-    // free (a number taken for nothing), an export holding a record twice, a field tool's 300 twice in a record or, once its run ended, missing
-    // from a record stored before the run began. With complete, also a record of a file the workload ran to its end
-    // that is missing (and was not deleted).
+    // free (a number taken for nothing), an export holding a record twice, a field tool's 300 twice in a record or,
+    // once its run ended, missing from a record stored before the run began. With complete, also a record of a file the
+    // workload ran to its end that is missing (and was not deleted).
     QStringList faults(bool complete) const;
 
 private:

@@ -70,8 +70,8 @@ void runTogether(const QString& job, const QStringList& arguments, const QString
         QString done = QStringLiteral("nothing");
         for (const QString& step : steps) {
             ASSERT_TRUE(child->waitForLine(step, kStepWaitMs))
-                << (child == &a ? "A" : "B") << " did not say \"" << step.toStdString() << "\" (done before: "
-                << done.toStdString() << "; " << (child->running() ? "still running" : "ended")
+                << (child == &a ? "A" : "B") << " did not say \"" << step.toStdString()
+                << "\" (done before: " << done.toStdString() << "; " << (child->running() ? "still running" : "ended")
                 << "): " << child->errors().toStdString();
             done = step;
         }
