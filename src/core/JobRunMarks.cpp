@@ -4,10 +4,12 @@
 #include "core/LibDb.h"
 #include "core/ResultShape.h"
 #include "platform/db/Connection.h"
+#include "platform/db/LockWaitNotice.h"
 #include "platform/db/SqliteConnection.h"
 #include "server/WorkstationRights.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <cstring>
@@ -41,15 +43,10 @@ bool onServer()
     return gOraDatabase && gOraDatabase->connection().backend() == db::Backend::Postgres;
 }
 
-// The run's lock: the class of the run marks and a number drawn from the run's name, the same in every
-// program.
 QVariantList runLockKey(const QString& run)
 {
-    constexpr qint32 kRunMarkClass = 0x4f4a5252;
-    const QByteArray digest = QCryptographicHash::hash(run.toUtf8(), QCryptographicHash::Sha256);
-    qint32 number = 0;
-    std::memcpy(&number, digest.constData(), sizeof number);
-    return { kRunMarkClass, number };
+    const auto [kind, number] = RunLockKey(run);
+    return { kind, number };
 }
 
 std::function<void(const QString&)>& runAtWorkProbe()
@@ -75,17 +72,43 @@ short runAtWorkElsewhere(const QString& run)
     return holders[0].text(0, 0).toLongLong() > 0 ? short(1) : short(0);
 }
 
+std::chrono::milliseconds& runAtRestLimit()
+{
+    // A dead program's statement waits for a lock at most the session's lock wait (15 s unless the
+    // settings say otherwise), and its transaction stops at its first failure: a session still at work
+    // after this long is no killed run's last transaction, and the settle waits for it no longer.
+    static std::chrono::milliseconds limit { 120000 };
+    return limit;
+}
+
 // Waits until no session that holds the run's lock is at work. A dead program's session is at work only
 // while its last statements wait for another workstation's locks, and ends as soon as they are done.
+// The window says why nothing moves meanwhile (the lock-wait notice); a session still at work at the limit
+// fails the settle, saying so, rather than keep the window waiting: the next run settles again.
 short awaitRunAtRest(const QString& run)
 {
     constexpr unsigned long kLookAgainMs = 20;
+    QElapsedTimer waited;
+    waited.start();
+    bool told = false;
     for (;;) {
         const short atWork = runAtWorkElsewhere(run);
         if (atWork <= 0)
             return atWork;
         if (runAtWorkProbe())
             runAtWorkProbe()(run);
+        if (!told && waited.elapsed() >= db::kLockWaitNoticeMs) {
+            told = true;
+            db::NoticeLockWait();
+        }
+        if (waited.elapsed() >= runAtRestLimit().count()) {
+            FillErrorRecord(ErrKind::Select, -1,
+                QStringLiteral("上次运行（%1）在数据库里的会话还在等待其他工作站的锁，它的最后一条记录是否存入"
+                               "还不能确定：请等其他工作站的工作结束后再运行。")
+                    .arg(run),
+                QStringLiteral("LastRunMark"));
+            return -1;
+        }
         QThread::msleep(kLookAgainMs);
     }
 }
@@ -100,9 +123,23 @@ void takeRunLock(const QString& function, const QString& run)
 
 } // namespace
 
+std::pair<qint32, qint32> RunLockKey(const QString& run)
+{
+    constexpr qint32 kRunMarkClass = 0x4f4a5252;
+    const QByteArray digest = QCryptographicHash::hash(run.toUtf8(), QCryptographicHash::Sha256);
+    qint32 number = 0;
+    std::memcpy(&number, digest.constData(), sizeof number);
+    return { kRunMarkClass, number };
+}
+
 void SetRunAtWorkProbe(std::function<void(const QString& run)> probe)
 {
     runAtWorkProbe() = std::move(probe);
+}
+
+void SetRunAtRestLimit(std::chrono::milliseconds limit)
+{
+    runAtRestLimit() = limit;
 }
 
 void HoldRunLock(const QString& run)

@@ -2,8 +2,10 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
 
 // What a job's run last committed, kept in the database by the run itself: a job that logs each record
 // before its commit (JobLog) cannot tell from its log alone whether a kill came before or after the
@@ -44,8 +46,13 @@ std::optional<QString> LastRunMark(const QString& run);
 // A failure is left to the run's first statement to report.
 void HoldRunLock(const QString& run);
 void ReleaseRunLock(const QString& run);
+// The run's lock on the server (its advisory lock's two keys: the class of the run marks and a number drawn
+// from the run's name), the same in every program.
+std::pair<qint32, qint32> RunLockKey(const QString& run);
 // For tests: called each time LastRunMark finds a session of the run still at work and waits for it.
 void SetRunAtWorkProbe(std::function<void(const QString& run)> probe);
+// For tests: how long LastRunMark waits for such a session before it fails, saying so (two minutes).
+void SetRunAtRestLimit(std::chrono::milliseconds limit);
 
 // The run's mark goes, in a transaction of its own (none for a run without a number, ""). 0, or -1 when
 // it could not: the row stays, never read again. The error record is left as it was either way: the

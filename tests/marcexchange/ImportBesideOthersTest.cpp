@@ -21,6 +21,7 @@
 #include "marctools/MarcDataImport.h"
 #include "marctools/frmFileSel.h"
 #include "marctools/frmMarcData.h"
+#include "platform/db/LockWaitNotice.h"
 #include "platform/files/JobLogs.h"
 #include "platform/text/Gbk.h"
 #include "support/ChildJobs.h"
@@ -35,7 +36,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -544,6 +547,51 @@ TEST_P(ImportBesideOthers, AKilledWizardsCommitWaitingForAnotherWorkstationIsSet
     QStringList named = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(sorted(named), numbersOf(numbersByToken(), QStringLiteral("WZ")))
         << "the killed run's log, settled, names what the database keeps";
+}
+
+// A session that holds a run's lock and stays at work (here a statement that waits, with no limit of its
+// own, for another workstation's table lock) keeps the settle from reading the run's mark: the window is
+// told why it waits, and at the settle's limit the settle fails, saying so, instead of waiting on; once the
+// session is at rest the mark is read.
+TEST_P(ImportBesideOthers, ASettleThatMeetsARunStillAtWorkSaysSoAndGivesUpAtItsLimit)
+{
+    if (std::get<0>(GetParam()) != TestBackend::Postgres)
+        GTEST_SKIP() << "a run's session outlives its program only on the shared server";
+    const QString run = QStringLiteral("WS-SETTLE-LIMIT");
+    const auto [kind, number] = RunLockKey(run);
+    auto holder = std::make_unique<OtherWorkstation>(*database);
+    ASSERT_TRUE(holder->hold({ QStringLiteral("LOCK TABLE call_no_lst IN EXCLUSIVE MODE") }))
+        << holder->lastError().toStdString();
+    OtherWorkstation atWork(*database);
+    ASSERT_TRUE(atWork.run({ QStringLiteral("SET lock_timeout = 0"),
+        QStringLiteral("SELECT pg_advisory_lock(%1, %2)").arg(kind).arg(number) }))
+        << atWork.lastError().toStdString();
+    std::thread waiting([&] { atWork.hold({ QStringLiteral("LOCK TABLE call_no_lst IN EXCLUSIVE MODE") }); });
+    expectTheOtherWizardWaitsOnTheServer(QStringLiteral("relation"));
+
+    int notices = 0;
+    db::SetLockWaitNotice([&] { ++notices; });
+    SetRunAtRestLimit(std::chrono::milliseconds(1500));
+    // A guard for a settle that never gives up: the holder goes after a minute, and the settle then reads.
+    QDeadlineTimer guard(60000);
+    SetRunAtWorkProbe([&](const QString&) {
+        if (guard.hasExpired())
+            holder.reset();
+    });
+    ClearErrorRecord();
+    const std::optional<QString> refused = LastRunMark(run);
+    const QString said = gErrDesc;
+    holder.reset();
+    waiting.join();
+    const std::optional<QString> read = LastRunMark(run);
+    SetRunAtWorkProbe({});
+    SetRunAtRestLimit(std::chrono::milliseconds(120000));
+    db::SetLockWaitNotice({});
+
+    EXPECT_FALSE(refused.has_value()) << "the mark read while a session of its run is at work";
+    EXPECT_TRUE(said.contains(QStringLiteral("还在等待其他工作站的锁"))) << said.toStdString();
+    EXPECT_EQ(notices, 1) << "the window told once why the settle waits";
+    EXPECT_TRUE(read.has_value()) << gErrDesc.toStdString();
 }
 
 // A cataloguer saves new records while the wizard runs, and again between a kill of the wizard and its
