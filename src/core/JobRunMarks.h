@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <optional>
+#include <utility>
 
 // What a job's run last committed, kept in the database by the run itself: a job that logs each record
 // before its commit (JobLog) cannot tell from its log alone whether a kill came before or after the
@@ -30,7 +33,26 @@ short WriteRunMark(const QString& run, const QString& key);
 
 // The key of the last record the run committed; "" when it committed none. Nothing when the database
 // could not be read (the error record says why).
+// On the shared server a killed program's session may still be working when the next run reads the mark:
+// its last transaction, sent whole with its COMMIT, waits for a lock another workstation holds and commits
+// once that lock goes. A mark read meanwhile would settle that record as not stored while the database
+// then keeps it. So a run's connection holds the run's lock for as long as the run goes on (HoldRunLock),
+// and this waits, before it reads, until no session that still holds it is at work: one gone, or idle (an
+// idle session of a dead program commits nothing more), lets the mark be read.
 std::optional<QString> LastRunMark(const QString& run);
+
+// The run's connection takes the run's lock on the shared server (none on the embedded database, where a
+// killed program's transaction ends with it), and lets it go (ReleaseRunLock) when the run ends or stops.
+// A failure is left to the run's first statement to report.
+void HoldRunLock(const QString& run);
+void ReleaseRunLock(const QString& run);
+// The run's lock on the server (its advisory lock's two keys: the class of the run marks and a number drawn
+// from the run's name), the same in every program.
+std::pair<qint32, qint32> RunLockKey(const QString& run);
+// For tests: called each time LastRunMark finds a session of the run still at work and waits for it.
+void SetRunAtWorkProbe(std::function<void(const QString& run)> probe);
+// For tests: how long LastRunMark waits for such a session before it fails, saying so (two minutes).
+void SetRunAtRestLimit(std::chrono::milliseconds limit);
 
 // The run's mark goes, in a transaction of its own (none for a run without a number, ""). 0, or -1 when
 // it could not: the row stays, never read again. The error record is left as it was either way: the

@@ -4,11 +4,19 @@
 
 #include <QDir>
 
+#include <utility>
+
 bool JobJournal::open(const QString& path, QString* why)
 {
     m_fault.clear();
     m_marked = false;
-    return m_log.open(path, why);
+    if (!m_log.open(path, why))
+        return false;
+    // Held while the run goes on: the next run reads this run's mark only once nothing of it is at work.
+    releaseRunLock();
+    m_lockedRun = m_log.runId();
+    HoldRunLock(m_lockedRun);
+    return true;
 }
 
 void JobJournal::failed()
@@ -62,12 +70,20 @@ bool JobJournal::finish(JobJournal* beside)
     // its log is settled by.
     if (m_marked)
         RemoveRunMark(m_log.runId());
+    releaseRunLock();
     return true;
 }
 
 void JobJournal::close()
 {
+    releaseRunLock();
     m_log.close();
+}
+
+void JobJournal::releaseRunLock()
+{
+    if (!m_lockedRun.isEmpty())
+        ReleaseRunLock(std::exchange(m_lockedRun, QString()));
 }
 
 bool JobJournal::OutcomeUnknown(bool sentWithMark)

@@ -25,6 +25,10 @@
 // - Keep or end: a run that stops closes its journal (close): the log stays marked, its mark stays, for
 //   the next run. A run that ran to its end finishes it (finish): the log is no longer marked, and only
 //   then does the run's mark go.
+// - At rest before read: from its open to its end the run's connection holds the run's lock on the shared
+//   server (HoldRunLock), and a settle reads the mark only once no session holding it is at work: a
+//   killed program's last transaction, sent with its COMMIT, may still wait there for another
+//   workstation's lock, and commits after it.
 //
 // What a job gives it: the log's path, the text of each line, each item's key, and what its settle found.
 // What a line says and how a job reads its kept logs back stay the job's.
@@ -98,9 +102,11 @@ public:
 
 private:
     void failed();
+    void releaseRunLock();
 
     AfterFault m_afterFault;
     JobLog m_log;
     QString m_fault;
     bool m_marked = false;
+    QString m_lockedRun; // the run whose lock this program's connection holds (JobRunMarks.h)
 };

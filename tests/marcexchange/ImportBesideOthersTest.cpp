@@ -9,6 +9,7 @@
 #include "MarcToolsFixture.h"
 #include "WizardRuns.h"
 
+#include "core/JobRunMarks.h"
 #include "core/LibDb.h"
 #include "marc/Iso2709.h"
 #include "marc/MarcErrors.h"
@@ -20,10 +21,13 @@
 #include "marctools/MarcDataImport.h"
 #include "marctools/frmFileSel.h"
 #include "marctools/frmMarcData.h"
+#include "platform/db/LockWaitNotice.h"
 #include "platform/files/JobLogs.h"
 #include "platform/text/Gbk.h"
 #include "support/ChildJobs.h"
 #include "support/ChildWorkstation.h"
+#include "support/KilledSessions.h"
+#include "support/OtherWorkstation.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -32,7 +36,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -157,6 +164,31 @@ OSTREL_CHILD_JOB(CataloguerSaves)
             return 2;
         }
     }
+    return 0;
+}
+
+// What the wizard's next run on the workstation settles its earlier runs' logs to: the numbers they name
+// as stored, one a line, in the file given third. Says "waiting" while a session of a killed run is still
+// at work on the server.
+OSTREL_CHILD_JOB(SettleWizardLogs)
+{
+    if (!connectChild(arguments))
+        return 1;
+    bool said = false;
+    SetRunAtWorkProbe([&](const QString&) {
+        if (!std::exchange(said, true))
+            ChildJobSays(QStringLiteral("waiting"));
+    });
+    ChildJobReady();
+    EarlierImport earlier;
+    if (ReadEarlierWizardImports(arguments.value(1), &earlier) < 0)
+        return 2;
+    QFile out(arguments.value(2));
+    if (!out.open(QIODevice::WriteOnly))
+        return 3;
+    for (const EarlierImport::Stored& s : earlier.stored)
+        if (!s.recno.isEmpty())
+            out.write(s.recno.toUtf8() + '\n');
     return 0;
 }
 
@@ -460,8 +492,12 @@ TEST_P(ImportBesideOthers, AWizardKilledBesideAThreeFamilyImportAndRunAgainStore
     if (HasFatalFailure())
         return;
     killAfter(*killed, 150);
+    // Settled first, as the next run settles it: the settle waits while the killed run's last transaction is
+    // still at work on the server (behind a lock of the three-family import's), so the database read after
+    // holds all that run leaves.
+    const QStringList logged = sorted(loggedStored(tmp(1), wizardLogs()));
     const QHash<QString, QString> between = numbersByToken();
-    EXPECT_EQ(sorted(loggedStored(tmp(1), wizardLogs())), numbersOf(between, QStringLiteral("WZ")))
+    EXPECT_EQ(logged, numbersOf(between, QStringLiteral("WZ")))
         << "the killed run's log, settled, names what it stored";
     EXPECT_TRUE(importer->finish(600000)) << importer->errors().toStdString();
     children.clear();
@@ -472,6 +508,90 @@ TEST_P(ImportBesideOthers, AWizardKilledBesideAThreeFamilyImportAndRunAgainStore
     expectEachOnce(numbers, QStringLiteral("TA"), kOtherRecords);
     expectHoldingsOnTheirRecords(numbers);
     EXPECT_EQ(sorted(loggedStored(tmp(2), threeFamilyLogs())), numbersOf(numbers, QStringLiteral("TA")));
+}
+
+// On the shared server the wizard is killed while its record's transaction, sent whole with its commit,
+// waits for another workstation's lock; the next run settles the killed run's log meanwhile. The record
+// commits once that lock goes: the settled log names it as stored, as the database keeps it.
+TEST_P(ImportBesideOthers, AKilledWizardsCommitWaitingForAnotherWorkstationIsSettledAsTheDatabaseKeepsIt)
+{
+    if (std::get<0>(GetParam()) != TestBackend::Postgres)
+        GTEST_SKIP() << "a killed program's session outlives it only on the shared server";
+    ChildProgram* killed = startWizard(1, wizardFile(registerValue() + 1, kWizardRecords));
+    goTogether();
+    if (HasFatalFailure())
+        return;
+    awaitMoreRecords(*killed, 3);
+    if (HasFatalFailure())
+        return;
+    auto other = std::make_unique<OtherWorkstation>(*database);
+    ASSERT_TRUE(other->hold({ QStringLiteral("LOCK TABLE call_no_lst IN EXCLUSIVE MODE") }))
+        << other->lastError().toStdString();
+    expectTheOtherWizardWaitsOnTheServer(QStringLiteral("relation"));
+    if (HasFailure())
+        return;
+    killed->kill();
+    children.clear();
+    const QString settled = dir.filePath(QStringLiteral("settled.txt"));
+    ChildProgram settle(QStringLiteral("SettleWizardLogs"), { database->folder().path(), tmp(1), settled });
+    ASSERT_TRUE(settle.waitReady()) << settle.errors().toStdString();
+    settle.go();
+    // It waits for the killed run's session (or, reading at once, ends): the lock goes either way.
+    settle.waitForLine(QStringLiteral("waiting"), 600000);
+    other.reset();
+    QString why;
+    EXPECT_TRUE(AwaitSessionsOfEndedClients(&why)) << why.toStdString();
+    ASSERT_TRUE(settle.finish(600000)) << settle.errors().toStdString();
+    QFile f(settled);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList named = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(sorted(named), numbersOf(numbersByToken(), QStringLiteral("WZ")))
+        << "the killed run's log, settled, names what the database keeps";
+}
+
+// A session that holds a run's lock and stays at work (here a statement that waits, with no limit of its
+// own, for another workstation's table lock) keeps the settle from reading the run's mark: the window is
+// told why it waits, and at the settle's limit the settle fails, saying so, instead of waiting on; once the
+// session is at rest the mark is read.
+TEST_P(ImportBesideOthers, ASettleThatMeetsARunStillAtWorkSaysSoAndGivesUpAtItsLimit)
+{
+    if (std::get<0>(GetParam()) != TestBackend::Postgres)
+        GTEST_SKIP() << "a run's session outlives its program only on the shared server";
+    const QString run = QStringLiteral("WS-SETTLE-LIMIT");
+    const auto [kind, number] = RunLockKey(run);
+    auto holder = std::make_unique<OtherWorkstation>(*database);
+    ASSERT_TRUE(holder->hold({ QStringLiteral("LOCK TABLE call_no_lst IN EXCLUSIVE MODE") }))
+        << holder->lastError().toStdString();
+    OtherWorkstation atWork(*database);
+    ASSERT_TRUE(atWork.run({ QStringLiteral("SET lock_timeout = 0"),
+        QStringLiteral("SELECT pg_advisory_lock(%1, %2)").arg(kind).arg(number) }))
+        << atWork.lastError().toStdString();
+    std::thread waiting([&] { atWork.hold({ QStringLiteral("LOCK TABLE call_no_lst IN EXCLUSIVE MODE") }); });
+    expectTheOtherWizardWaitsOnTheServer(QStringLiteral("relation"));
+
+    int notices = 0;
+    db::SetLockWaitNotice([&] { ++notices; });
+    SetRunAtRestLimit(std::chrono::milliseconds(1500));
+    // A guard for a settle that never gives up: the holder goes after a minute, and the settle then reads.
+    QDeadlineTimer guard(60000);
+    SetRunAtWorkProbe([&](const QString&) {
+        if (guard.hasExpired())
+            holder.reset();
+    });
+    ClearErrorRecord();
+    const std::optional<QString> refused = LastRunMark(run);
+    const QString said = gErrDesc;
+    holder.reset();
+    waiting.join();
+    const std::optional<QString> read = LastRunMark(run);
+    SetRunAtWorkProbe({});
+    SetRunAtRestLimit(std::chrono::milliseconds(120000));
+    db::SetLockWaitNotice({});
+
+    EXPECT_FALSE(refused.has_value()) << "the mark read while a session of its run is at work";
+    EXPECT_TRUE(said.contains(QStringLiteral("还在等待其他工作站的锁"))) << said.toStdString();
+    EXPECT_EQ(notices, 1) << "the window told once why the settle waits";
+    EXPECT_TRUE(read.has_value()) << gErrDesc.toStdString();
 }
 
 // A cataloguer saves new records while the wizard runs, and again between a kill of the wizard and its

@@ -1,5 +1,6 @@
 #include "WorkloadChecks.h"
 
+#include "core/JobRunMarks.h"
 #include "core/LibDb.h"
 #include "marc/MarcFamily.h"
 #include "marc/RecordLoading.h"
@@ -96,6 +97,7 @@ QStringList WorkloadChecker::faults(bool complete) const
         for (const QString& line : workload_checks::linesOf(QDir(folder).filePath(WorkloadNotes::kDeleted)))
             m_deletedByNumber[line.section(u'\t', 0, 0)] << line.section(u'\t', 1, 1);
     QStringList out;
+    awaitKilledRuns();
     checkRecords(complete, out);
     checkNumbersTaken(out);
     checkHoldings(out);
@@ -160,7 +162,9 @@ void WorkloadChecker::checkNumbersTaken(QStringList& out) const
                     continue;
                 // A number that held another record since (deleted too) may have held it when this one came.
                 for (const QString& recno : freed)
-                    if (!held.contains(recno) && m_deletedByNumber.value(recno).count(file.tokens[i]) == m_deletedByNumber.value(recno).size())
+                    if (!held.contains(recno)
+                        && m_deletedByNumber.value(recno).count(file.tokens[i])
+                            == m_deletedByNumber.value(recno).size())
                         out << QStringLiteral("%1, deleted from %2, is stored again under %3 while %2 stands free")
                                    .arg(file.tokens[i], recno, now);
             }
@@ -248,11 +252,24 @@ QString WorkloadChecker::tokenOfPlace(const QString& path, int piece) const
     return QString();
 }
 
+// The logs of the wizard's runs and of the three-family import's.
+static QStringList importLogNames()
+{
+    return QStringList { QStringLiteral("Import*.txt") } + MarcImportLog::LogNames();
+}
+
+void WorkloadChecker::awaitKilledRuns() const
+{
+    for (const QString& folder : m_tmpFolders)
+        for (const QFileInfo& info : QDir(folder).entryInfoList(importLogNames(), QDir::Files))
+            if (JobLog::LeftUnfinished(info.filePath()))
+                LastRunMark(JobLog::RunOf(info.filePath()));
+}
+
 void WorkloadChecker::checkLogs(QStringList& out) const
 {
-    const QStringList names = QStringList { QStringLiteral("Import*.txt") } + MarcImportLog::LogNames();
     for (const QString& folder : m_tmpFolders)
-        for (const QFileInfo& info : QDir(folder).entryInfoList(names, QDir::Files)) {
+        for (const QFileInfo& info : QDir(folder).entryInfoList(importLogNames(), QDir::Files)) {
             // A killed run's last record was logged before its commit: settled by what the run's mark says.
             const bool unfinished = JobLog::LeftUnfinished(info.filePath());
             EarlierImport earlier = unfinished ? ReadEarlierImport(info.filePath())

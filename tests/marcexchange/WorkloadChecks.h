@@ -53,9 +53,9 @@ public:
     // that never happened, an error, a refusal or an unknown commit, a wizard's end whose counts do not
     // add up to its file, a log line naming a record the database does not hold under that number, a
     // wizard's record deleted from a number and stored again under a new one while that number stands
-    // free (a number taken for nothing), an export holding a record twice, a field tool's 300 twice in a record or, once its run ended, missing
-    // from a record stored before the run began. With complete, also a record of a file the workload ran to its end
-    // that is missing (and was not deleted).
+    // free (a number taken for nothing), an export holding a record twice, a field tool's 300 twice in a record or,
+    // once its run ended, missing from a record stored before the run began. With complete, also a record of a file the
+    // workload ran to its end that is missing (and was not deleted).
     QStringList faults(bool complete) const;
 
 private:
@@ -64,6 +64,9 @@ private:
     void checkHoldings(QStringList& out) const;
     void checkRegister(QStringList& out) const;
     void checkEnds(QStringList& out) const;
+    // A killed run's last transaction may still be at work on the server (LastRunMark waits for it): the
+    // database is read once none is, so that it holds what the logs, settled, are checked against.
+    void awaitKilledRuns() const;
     void checkLogs(QStringList& out) const;
     void checkExports(QStringList& out) const;
     void checkFieldTool(QStringList& out) const;

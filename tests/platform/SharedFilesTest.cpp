@@ -51,8 +51,14 @@ TypeLibrary library(const QString& program, int n)
     return lib;
 }
 
-// Two programs doing the same job at the same moment, each given its own name.
-void runTogether(const QString& job, const QStringList& arguments)
+// A step of a job's (a whole change of the shared file, waiting for the other program's changes between its
+// own) takes a moment alone and many on a loaded machine: each is waited for as the job says it is done, so a
+// failure names the step the job did not finish.
+constexpr int kStepWaitMs = 300000;
+
+// Two programs doing the same job at the same moment, each given its own name; each says the lines given, in
+// their order, as it goes.
+void runTogether(const QString& job, const QStringList& arguments, const QStringList& steps = {})
 {
     ChildProgram a(job, arguments + QStringList { QStringLiteral("A") });
     ChildProgram b(job, arguments + QStringList { QStringLiteral("B") });
@@ -60,8 +66,26 @@ void runTogether(const QString& job, const QStringList& arguments)
     ASSERT_TRUE(b.waitReady()) << b.errors().toStdString();
     a.go();
     b.go();
-    EXPECT_TRUE(a.finish()) << a.errors().toStdString();
-    EXPECT_TRUE(b.finish()) << b.errors().toStdString();
+    for (ChildProgram* child : { &a, &b }) {
+        QString done = QStringLiteral("nothing");
+        for (const QString& step : steps) {
+            ASSERT_TRUE(child->waitForLine(step, kStepWaitMs))
+                << (child == &a ? "A" : "B") << " did not say \"" << step.toStdString()
+                << "\" (done before: " << done.toStdString() << "; " << (child->running() ? "still running" : "ended")
+                << "): " << child->errors().toStdString();
+            done = step;
+        }
+    }
+    EXPECT_TRUE(a.finish(kStepWaitMs)) << a.errors().toStdString();
+    EXPECT_TRUE(b.finish(kStepWaitMs)) << b.errors().toStdString();
+}
+
+QStringList librariesRegistered()
+{
+    QStringList lines;
+    for (int n = 0; n < kLibraries; ++n)
+        lines << QStringLiteral("registered %1").arg(n);
+    return lines;
 }
 
 } // namespace
@@ -71,9 +95,13 @@ OSTREL_CHILD_JOB(RegisterLibraries)
 {
     SetRegistryFolder(arguments.value(0));
     ChildJobReady();
-    for (int n = 0; n < kLibraries; ++n)
-        if (RegisterTypeLibrary(library(arguments.value(1), n), true) != -1)
+    for (int n = 0; n < kLibraries; ++n) {
+        if (RegisterTypeLibrary(library(arguments.value(1), n), true) != -1) {
+            std::fprintf(stderr, "the registration of library %d was refused\n", n);
             return 1;
+        }
+        ChildJobSays(QStringLiteral("registered %1").arg(n));
+    }
     return 0;
 }
 
@@ -214,7 +242,7 @@ OSTREL_CHILD_JOB(StopWhileTakingLock)
 TEST(SharedFiles, TwoProgramsRegisteringTheirLibrariesAtOnceKeepEveryClass)
 {
     QTemporaryDir folder;
-    runTogether(QStringLiteral("RegisterLibraries"), { folder.path() });
+    runTogether(QStringLiteral("RegisterLibraries"), { folder.path() }, librariesRegistered());
     SetRegistryFolder(folder.path());
     cRegistry registry;
     registry.setClassKey(cRegistry::HKEY_CLASSES_ROOT);

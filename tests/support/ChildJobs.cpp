@@ -104,7 +104,9 @@ void ChildProgram::go()
 bool ChildProgram::finish(int ms)
 {
     m_process.closeWriteChannel();
-    if (!m_process.waitForFinished(ms))
+    // A job that ended while the test waited for its lines is waited for no more (Qt's wait says false
+    // for a process already ended).
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(ms))
         return false;
     QString why;
     // A job that killed itself: the connections it held are not to be read any more.

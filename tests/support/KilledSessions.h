@@ -13,7 +13,9 @@ class QProcess;
 // given (ClientPortsOf the killed program, read before the kill), or, without ports (a program that
 // killed itself), none whose client's connection is gone from this machine; without a server it returns
 // at once. A session waiting for a lock is not waited for: it commits nothing until the lock's holder lets
-// it go. False when the wait ran out (a minute), with why in *why.
+// it go, and then may (its COMMIT sent in the same pipeline): a test that reads the database while another
+// program holds such a lock settles the killed run's log first (the run's mark is read only once its
+// session is at rest) or lets the holder end. False when the wait ran out (a minute), with why in *why.
 bool AwaitSessionsOfEndedClients(QString* why = nullptr, const QList<int>& clientPorts = {});
 
 // Kills the program at once (SIGKILL), wherever it is, waits until it is gone and then as
