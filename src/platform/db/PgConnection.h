@@ -89,6 +89,13 @@ private:
     bool sendStatement(const QString& sql, const QVariantList& params, const QByteArray& name, bool prepare, int* steps,
         QStringList* stepTexts = nullptr);
     pg_result* readPipeline(int steps, int* passed);
+    // The answer to what was sent last (a statement, a script, a pipeline's step, a COPY's end), read
+    // once it came: the first failure among its results, else the last; none when the connection failed.
+    // A wait past kLockWaitNoticeMs is told to the lock-wait notice. A COPY's start ends the reading.
+    pg_result* awaitResult();
+    // The text sent as it stands (one or several statements) and its answer awaited; none when it could
+    // not be sent.
+    pg_result* sendAndAwait(const QByteArray& sql);
     bool readRows(pg_result* res, RowSink& sink);
     bool sendDeferred();
     bool finishControl(pg_result* res, const QString& sql);
