@@ -28,6 +28,13 @@ namespace {
 constexpr qint64 kRepaintMs = 200;
 constexpr int kNamedRecords = 10;
 
+// Why a row counted at the start was not met: the run cannot tell a row deleted from one changed so that
+// it no longer matches, or one another workstation's run has done.
+QString LeftSelectionWords()
+{
+    return QStringLiteral("在运行中已不在所选范围（被删除或被修改，或已由另一工作站处理）");
+}
+
 } // namespace
 
 MarcJobRun::MarcJobRun(QWidget* window, QList<QWidget*> buttons, QProgressBar* progress, OnClose onClose)
@@ -122,8 +129,7 @@ void MarcJobRun::selectionWalked()
     m_left += m_total - m_done;
     LIB_WriteLogFile(QString(),
         caption()
-            + QStringLiteral("：开始时统计%1%2，其中%3%2在运行中已不在所选范围（被删除，或已由另一工作站处理），"
-                             "实际处理%4%2")
+            + (QStringLiteral("：开始时统计%1%2，其中%3%2") + LeftSelectionWords() + QStringLiteral("，实际处理%4%2"))
                   .arg(m_counted)
                   .arg(m_words.unit)
                   .arg(m_total - m_done)
@@ -136,8 +142,7 @@ void MarcJobRun::selectionWalked()
 
 QString MarcJobRun::leftSelectionText() const
 {
-    return QStringLiteral("%1已做完。开始时统计%2%3%4，其中%5%3在运行中已不在所选范围（被删除，或已由另一工作站处理），"
-                          "不算没有%6。")
+    return (QStringLiteral("%1已做完。开始时统计%2%3%4，其中%5%3") + LeftSelectionWords() + QStringLiteral("，不算没有%6。"))
         .arg(caption())
         .arg(m_counted)
         .arg(m_words.unit, m_words.noun)
@@ -218,7 +223,7 @@ bool MarcJobRun::runRecord(const QString& recno, const std::function<short()>& w
         ++m_left;
         LIB_WriteLogFile(QString(),
             caption() + QStringLiteral("：记录") + recno
-                + QStringLiteral("在运行中已不在所选范围（被删除，或已由另一工作站处理），没有") + m_words.verb,
+                + LeftSelectionWords() + QStringLiteral("，没有") + m_words.verb,
             0);
         ClearErrorRecord();
     } else if (status > 0) {

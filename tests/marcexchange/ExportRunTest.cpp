@@ -19,6 +19,7 @@
 #include "marcexchange/frmExport06.h"
 #include "shell/WindowRegistry.h"
 #include "support/FailingDisk.h"
+#include "support/OtherWorkstation.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDataFolder.h"
@@ -247,6 +248,72 @@ TEST_P(ExportRun, RecordsDeletedOrAddedDuringTheRunAreMetAsTheirPageIsRead)
         if (!c.deleted.isEmpty()) {
             EXPECT_TRUE(messages.texts().value(1).contains(QStringLiteral("不在所选范围")))
                 << messages.texts().join(u'\n').toStdString();
+        }
+    }
+    writerLog.atRecord = nullptr;
+}
+
+// Records chosen by their call numbers, read a record a page: another workstation changes a call number
+// after the count, so that a record counted no longer matches (or one not counted now does) before the
+// run reads its page. The run ends whole: the record that left is not written and is named as changed or
+// deleted, never as undone or as a stop, and the count shown is what the run met.
+TEST_P(ExportRun, ACallNumberChangedElsewhereAfterTheCountLeavesARecordOutAsAWholeRun)
+{
+    SetJobPageRows(1);
+    struct DefaultPages
+    {
+        ~DefaultPages() { SetJobPageRows(0); }
+    } restore;
+    writeRouteFile(QStringLiteral("[导出使用检索途径]\r\n001=索书号:91\r\n"));
+    const struct
+    {
+        const char* what;
+        const char* change; // made by the other workstation while record 1 is written
+        QList<int> written;
+        QString counted;
+        bool left;
+    } cases[] {
+        { "out of the selection", "UPDATE call_no_lst SET call_no = 'T2' WHERE call_no = 'K2'", { 1, 3 },
+            QStringLiteral("3/3"), true },
+        { "into the selection among the counted", "UPDATE call_no_lst SET call_no = 'K4' WHERE call_no = 'T4'",
+            { 1, 2, 3, 4 }, QStringLiteral("5/5"), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        execute(QStringLiteral("DELETE FROM marc"));
+        execute(QStringLiteral("DELETE FROM call_no_lst"));
+        addRecords(1, 5);
+        // Record 4 matches no "k" call number until the second case changes it; 5 stands past it.
+        execute(QStringLiteral("INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id) VALUES ('%1', 'K1', '01'), "
+                               "('%2', 'K2', '01'), ('%3', 'K3', '01'), ('%4', 'T4', '01'), ('%5', 'K5', '01')")
+                    .arg(RecNo(1), RecNo(2), RecNo(3), RecNo(4), RecNo(5)));
+        OtherWorkstation other(database);
+        writerLog.records.clear();
+        writerLog.atRecord = [&](const QString& recno) {
+            if (recno == RecNo(1))
+                EXPECT_TRUE(other.run({ QString::fromLatin1(c.change) })) << other.lastError().toStdString();
+        };
+        ScriptedMessages messages;
+        messages.answer(PromptAnswer::Ok);
+        ScriptedFileDialogs dialogs;
+        dialogs.answerSave(outFile());
+        runStep6([&](frmExport06& step) {
+            step.cmdFinish->click();
+            EXPECT_EQ(step.lblNum->text(), c.counted);
+        }, QStringLiteral("k"));
+        QStringList written;
+        for (const int n : c.written)
+            written << RecNo(n);
+        written << RecNo(5);
+        EXPECT_EQ(writerLog.records, written);
+        QStringList codes { "QBM006", "ICM302" };
+        if (c.left)
+            codes.insert(1, QString());
+        EXPECT_EQ(messages.codes(), codes) << messages.texts().join(u'\n').toStdString();
+        if (c.left) {
+            const QString said = messages.texts().value(1);
+            EXPECT_TRUE(said.contains(QStringLiteral("其中1条在运行中已不在所选范围"))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("修改"))) << "an edit is no delete: " << said.toStdString();
         }
     }
     writerLog.atRecord = nullptr;
