@@ -70,7 +70,7 @@ void MarcJobRun::begin()
     m_stopWhy.clear();
     m_stoppedByClose = false;
     m_storageCode = 0;
-    m_total = m_done = m_nothingToDo = m_lostDone = m_unsureDone = m_unknownOnDisk = m_left = m_counted = 0;
+    m_total = m_done = m_nothingToDo = m_lostDone = m_unsureDone = m_unknownOnDisk = m_left = m_leftUnmet = m_counted = 0;
     m_committed = m_syncedCommitted = 0;
     m_syncFailed = false;
     m_eventsHeld = false;
@@ -110,7 +110,9 @@ int MarcJobRun::countRecords(const KeySelection& selection, bool emptyBox)
 void MarcJobRun::walkRecords(const RecordVisit& visit)
 {
     bool toTheEnd = true;
+    QString lastKey; // as stored: the walk's next page begins after it
     const short read = ForEachKey(m_selection, [&](const ResultShape& page, int row) {
+        lastKey = page.text(0, row);
         toTheEnd = visit(SelectedCellText(page.value(0, row)), page, row);
         return toTheEnd;
     });
@@ -120,23 +122,55 @@ void MarcJobRun::walkRecords(const RecordVisit& visit)
     }
     if (toTheEnd)
         selectionWalked();
+    else
+        walkStoppedAfter(lastKey);
 }
 
 void MarcJobRun::selectionWalked()
 {
     if (stopped() || m_done >= m_total)
         return;
-    m_left += m_total - m_done;
+    leftBeforeTheirTurn(m_total - m_done);
+}
+
+// The walk stopped after lastKey with rows counted and not met: only those still in the selection past it
+// were never tried; the others left it meanwhile. A stop the operator asked for during the last row still
+// there ended nothing early: the run is whole.
+void MarcJobRun::walkStoppedAfter(const QString& lastKey)
+{
+    if (m_done >= m_total || m_connectionLost || lastKey.isEmpty())
+        return;
+    ResultShape rest;
+    if (LIB_DB_SelectAsStored(
+            KeyCountSql(m_selection.narrowed(m_selection.column + u'>' + QuoteSqlText(lastKey))), rest)
+        < 0) {
+        ClearErrorRecord(); // the counted rows then stand as never tried
+        return;
+    }
+    const int remaining = int(rest.number(0, 0));
+    if (remaining >= m_total - m_done)
+        return;
+    if (remaining == 0 && m_stoppedByClose) {
+        m_stopWhy.clear();
+        m_stoppedByClose = false;
+    }
+    leftBeforeTheirTurn(m_total - m_done - remaining);
+}
+
+void MarcJobRun::leftBeforeTheirTurn(int rows)
+{
+    m_left += rows;
+    m_leftUnmet += rows;
     LIB_WriteLogFile(QString(),
         caption()
             + (QStringLiteral("：开始时统计%1%2，其中%3%2") + LeftSelectionWords() + QStringLiteral("，实际处理%4%2"))
                   .arg(m_counted)
                   .arg(m_words.unit)
-                  .arg(m_total - m_done)
+                  .arg(rows)
                   .arg(m_done),
         0);
     ClearErrorRecord();
-    setTotal(m_done);
+    setTotal(m_total - rows);
     showCounters(true);
 }
 
@@ -295,7 +329,7 @@ QString MarcJobRun::stoppedText() const
 {
     JobTally tally;
     tally.failed = failed();
-    tally.nothingToDo = m_nothingToDo + m_left;
+    tally.nothingToDo = m_nothingToDo + m_left - m_leftUnmet; // those never met are in no tally
     tally.unknown = unknown() - m_unknownOnDisk;
     tally.unsure = unsure() + m_unknownOnDisk;
     tally.done = qMax(0, qMin(m_done, m_total) - tally.failed - tally.nothingToDo - tally.unknown - tally.unsure);

@@ -448,6 +448,51 @@ TEST_P(ExportRun, ClosingTheWindowDuringRecord5Of100EndsTheRunAfterItAndTheWizar
     EXPECT_TRUE(step6.isNull()) << "the wizard is unloaded once the run has returned";
 }
 
+// The window closed during record 3 after another workstation deleted records the run counted past it:
+// only the records still there count as never exported. With none left, the close stopped nothing: the
+// run ended whole, its files kept, and the end says how many counted records left the selection.
+TEST_P(ExportRun, AStopAfterRecordsDeletedAheadCountsOnlyThoseStillThereAsLeftOut)
+{
+    const struct
+    {
+        const char* what;
+        int stored;
+        QList<int> deleted; // while record 1 is written
+        QString said; // the box after the start's question
+    } cases[] {
+        { "none left past it", 5, { 4, 5 },
+            QStringLiteral("MARC导出程序已做完。开始时统计5条记录，其中2条在运行中已不在所选范围") },
+        { "some left past it", 6, { 5 },
+            QStringLiteral("MARC导出程序已停止（窗口已关闭），停在记录0000000003。共5条记录：已导出3条，出错0条，2条没有导出。") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        execute(QStringLiteral("DELETE FROM marc"));
+        addRecords(1, c.stored);
+        OtherWorkstation other(database);
+        writerLog.records.clear();
+        writerLog.closed = 0;
+        writerLog.closeWindowAt = RecNo(3);
+        writerLog.atRecord = [&](const QString& recno) {
+            for (const int n : c.deleted)
+                if (recno == RecNo(1))
+                    EXPECT_TRUE(other.run({ QStringLiteral("DELETE FROM marc WHERE marc_rec_no = '%1'").arg(RecNo(n)) }))
+                        << other.lastError().toStdString();
+        };
+        ScriptedMessages messages;
+        messages.answer(PromptAnswer::Ok);
+        ScriptedFileDialogs dialogs;
+        dialogs.answerSave(outFile());
+        runStep6([&](frmExport06& step) { step.cmdFinish->click(); });
+        EXPECT_EQ(writerLog.records, (QStringList { RecNo(1), RecNo(2), RecNo(3) }));
+        EXPECT_EQ(writerLog.closed, 1) << "what the operator stopped is theirs to keep";
+        EXPECT_EQ(messages.texts().size(), 2) << messages.texts().join(u'\n').toStdString();
+        EXPECT_TRUE(messages.texts().value(1).contains(c.said)) << messages.texts().join(u'\n').toStdString();
+    }
+    writerLog.atRecord = nullptr;
+    writerLog.closeWindowAt.clear();
+}
+
 TEST_P(ExportRun, AnUnknownExportTypeRunsNoWriter)
 {
     ScriptedMessages messages;
