@@ -70,7 +70,8 @@ void MarcJobRun::begin()
     m_stopWhy.clear();
     m_stoppedByClose = false;
     m_storageCode = 0;
-    m_total = m_done = m_nothingToDo = m_lostDone = m_unsureDone = m_unknownOnDisk = m_left = m_leftUnmet = m_counted = 0;
+    m_total = m_done = m_nothingToDo = m_lostDone = m_unsureDone = m_unknownOnDisk = m_left = m_leftUnmet = m_counted
+        = 0;
     m_committed = m_syncedCommitted = 0;
     m_syncFailed = false;
     m_eventsHeld = false;
@@ -110,10 +111,13 @@ int MarcJobRun::countRecords(const KeySelection& selection, bool emptyBox)
 void MarcJobRun::walkRecords(const RecordVisit& visit)
 {
     bool toTheEnd = true;
-    QString lastKey; // as stored: the walk's next page begins after it
+    QString lastKey; // the key of the row visited last, as stored
+    bool lastRun = false; // whether that row's record was run
     const short read = ForEachKey(m_selection, [&](const ResultShape& page, int row) {
         lastKey = page.text(0, row);
+        const int doneBefore = m_done;
         toTheEnd = visit(SelectedCellText(page.value(0, row)), page, row);
+        lastRun = m_done > doneBefore;
         return toTheEnd;
     });
     if (read < 0) {
@@ -123,7 +127,7 @@ void MarcJobRun::walkRecords(const RecordVisit& visit)
     if (toTheEnd)
         selectionWalked();
     else
-        walkStoppedAfter(lastKey);
+        walkStoppedAt(lastKey, lastRun);
 }
 
 void MarcJobRun::selectionWalked()
@@ -133,17 +137,17 @@ void MarcJobRun::selectionWalked()
     leftBeforeTheirTurn(m_total - m_done);
 }
 
-// The walk stopped after lastKey with rows counted and not met: only those still in the selection past it
-// were never tried; the others left it meanwhile. A stop the operator asked for during the last row still
-// there ended nothing early: the run is whole.
-void MarcJobRun::walkStoppedAfter(const QString& lastKey)
+// The walk stopped at lastKey (after its record, when it was run) with rows counted and not met: only those
+// still in the selection from there on were never tried; the others left it meanwhile. A stop the operator
+// asked for during the last row still there ended nothing early: the run is whole.
+void MarcJobRun::walkStoppedAt(const QString& lastKey, bool lastRun)
 {
     if (m_done >= m_total || m_connectionLost || lastKey.isEmpty())
         return;
+    const QString past
+        = m_selection.column + (lastRun ? QStringLiteral(">") : QStringLiteral(">=")) + QuoteSqlText(lastKey);
     ResultShape rest;
-    if (LIB_DB_SelectAsStored(
-            KeyCountSql(m_selection.narrowed(m_selection.column + u'>' + QuoteSqlText(lastKey))), rest)
-        < 0) {
+    if (LIB_DB_SelectAsStored(KeyCountSql(m_selection.narrowed(past)), rest) < 0) {
         ClearErrorRecord(); // the counted rows then stand as never tried
         return;
     }
@@ -176,7 +180,8 @@ void MarcJobRun::leftBeforeTheirTurn(int rows)
 
 QString MarcJobRun::leftSelectionText() const
 {
-    return (QStringLiteral("%1已做完。开始时统计%2%3%4，其中%5%3") + LeftSelectionWords() + QStringLiteral("，不算没有%6。"))
+    return (QStringLiteral("%1已做完。开始时统计%2%3%4，其中%5%3") + LeftSelectionWords()
+        + QStringLiteral("，不算没有%6。"))
         .arg(caption())
         .arg(m_counted)
         .arg(m_words.unit, m_words.noun)
@@ -256,8 +261,8 @@ bool MarcJobRun::runRecord(const QString& recno, const std::function<short()>& w
     if (status == kLeftSelection) {
         ++m_left;
         LIB_WriteLogFile(QString(),
-            caption() + QStringLiteral("：记录") + recno
-                + LeftSelectionWords() + QStringLiteral("，没有") + m_words.verb,
+            caption() + QStringLiteral("：记录") + recno + LeftSelectionWords() + QStringLiteral("，没有")
+                + m_words.verb,
             0);
         ClearErrorRecord();
     } else if (status > 0) {

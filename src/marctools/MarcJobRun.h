@@ -189,7 +189,7 @@ private:
     void showCounters(bool force);
     void setTotal(int total);
     void pageFailed();
-    void walkStoppedAfter(const QString& lastKey);
+    void walkStoppedAt(const QString& lastKey, bool lastRun);
     // Rows counted that the walk will never meet, having left the selection: out of the total, said in the log.
     void leftBeforeTheirTurn(int rows);
     void setIdle();

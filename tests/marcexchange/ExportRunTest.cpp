@@ -297,10 +297,12 @@ TEST_P(ExportRun, ACallNumberChangedElsewhereAfterTheCountLeavesARecordOutAsAWho
         messages.answer(PromptAnswer::Ok);
         ScriptedFileDialogs dialogs;
         dialogs.answerSave(outFile());
-        runStep6([&](frmExport06& step) {
-            step.cmdFinish->click();
-            EXPECT_EQ(step.lblNum->text(), c.counted);
-        }, QStringLiteral("k"));
+        runStep6(
+            [&](frmExport06& step) {
+                step.cmdFinish->click();
+                EXPECT_EQ(step.lblNum->text(), c.counted);
+            },
+            QStringLiteral("k"));
         QStringList written;
         for (const int n : c.written)
             written << RecNo(n);
@@ -463,7 +465,8 @@ TEST_P(ExportRun, AStopAfterRecordsDeletedAheadCountsOnlyThoseStillThereAsLeftOu
         { "none left past it", 5, { 4, 5 },
             QStringLiteral("MARC导出程序已做完。开始时统计5条记录，其中2条在运行中已不在所选范围") },
         { "some left past it", 6, { 5 },
-            QStringLiteral("MARC导出程序已停止（窗口已关闭），停在记录0000000003。共5条记录：已导出3条，出错0条，2条没有导出。") },
+            QStringLiteral(
+                "MARC导出程序已停止（窗口已关闭），停在记录0000000003。共5条记录：已导出3条，出错0条，2条没有导出。") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -476,7 +479,8 @@ TEST_P(ExportRun, AStopAfterRecordsDeletedAheadCountsOnlyThoseStillThereAsLeftOu
         writerLog.atRecord = [&](const QString& recno) {
             for (const int n : c.deleted)
                 if (recno == RecNo(1))
-                    EXPECT_TRUE(other.run({ QStringLiteral("DELETE FROM marc WHERE marc_rec_no = '%1'").arg(RecNo(n)) }))
+                    EXPECT_TRUE(
+                        other.run({ QStringLiteral("DELETE FROM marc WHERE marc_rec_no = '%1'").arg(RecNo(n)) }))
                         << other.lastError().toStdString();
         };
         ScriptedMessages messages;

@@ -1,7 +1,7 @@
 // A statement that meets another workstation's lock on the shared server says so while it waits,
 // whichever way it goes to the server, and goes through once the other workstation commits.
-#include "platform/db/Connection.h"
 #include "platform/db/LockWaitNotice.h"
+#include "platform/db/Connection.h"
 #include "platform/db/PgConnection.h"
 #include "support/TestDatabase.h"
 
@@ -61,7 +61,7 @@ TEST(PgLockWait, EveryWayAStatementGoesSaysItWaitsAndGoesThroughOnceTheHolderCom
     // Each statement with parameters once, so that the cases find it prepared: the lone prepared statement
     // goes without a pipeline.
     ASSERT_TRUE(program->exec(bump, { 0, QStringLiteral("b") })) << program->lastError().toStdString();
-    ASSERT_TRUE(program->queryMeanwhile(bumpTelling, answer, { 0, QStringLiteral("b") }, [] { }));
+    ASSERT_TRUE(program->queryMeanwhile(bumpTelling, answer, { 0, QStringLiteral("b") }, [] {}));
     const QVector<QVariantList> bothKeys { { 0, QStringLiteral("b") }, { 1, QStringLiteral("a") } };
     ASSERT_TRUE(program->queryEach(bumpTelling, bothKeys, none));
     const QString holdA = QStringLiteral("UPDATE wait_t SET v = v + 10 WHERE k = 'a'");
@@ -76,14 +76,15 @@ TEST(PgLockWait, EveryWayAStatementGoesSaysItWaitsAndGoesThroughOnceTheHolderCom
         QString stored; // a select of one value
         qint64 expected; // its value afterwards
     } cases[] {
-        { "a lone prepared statement", {}, holdA, [&] { return program->exec(bump, { 1, QStringLiteral("a") }); },
+        { "a lone prepared statement", {}, holdA,
+            [&] {
+                return program->exec(bump, { 1, QStringLiteral("a") });
+            },
             valueOfA, 12 },
         { "a lone statement without parameters", {}, holdA,
             [&] { return program->exec(QStringLiteral("UPDATE wait_t SET v = v + 1 WHERE k = 'a'")); }, valueOfA, 23 },
         { "a script", {}, holdA,
-            [&] {
-                return program->execScript(QStringLiteral("SELECT 1; UPDATE wait_t SET v = v + 1 WHERE k = 'a';"));
-            },
+            [&] { return program->execScript(QStringLiteral("SELECT 1; UPDATE wait_t SET v = v + 1 WHERE k = 'a';")); },
             valueOfA, 34 },
         { "a script inside a transaction", {}, holdA,
             [&] {
@@ -93,10 +94,12 @@ TEST(PgLockWait, EveryWayAStatementGoesSaysItWaitsAndGoesThroughOnceTheHolderCom
             },
             valueOfA, 45 },
         { "a statement out meanwhile", {}, holdA,
-            [&] { return program->queryMeanwhile(bumpTelling, answer, { 1, QStringLiteral("a") }, [] { }); },
+            [&] {
+                return program->queryMeanwhile(bumpTelling, answer, { 1, QStringLiteral("a") }, [] {});
+            },
             valueOfA, 56 },
-        { "a statement run for many values", {}, holdA,
-            [&] { return program->queryEach(bumpTelling, bothKeys, none); }, valueOfA, 67 },
+        { "a statement run for many values", {}, holdA, [&] { return program->queryEach(bumpTelling, bothKeys, none); },
+            valueOfA, 67 },
         { "a commit whose deferred key waits", { QStringLiteral("INSERT INTO later_t VALUES ('d')") },
             QStringLiteral("DELETE FROM later_t WHERE k = 'd'"),
             [&] {
