@@ -224,7 +224,7 @@ bool PgConnection::queryEach(const QString& sql, const QVector<QVariantList>& pa
         sent = PQpipelineSync(m_conn) && sent;
         bool ok = true;
         for (int i = 0; i < steps; ++i) {
-            pg_result* res = awaitResult();
+            pg_result* res = awaitResult(i == 0);
             if (!res) { // the connection failed: nothing more comes
                 ok = ok && check(nullptr, sql);
                 break;

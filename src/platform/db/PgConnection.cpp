@@ -351,9 +351,10 @@ bool isCopyState(const pg_result* res)
 
 } // namespace
 
-pg_result* PgConnection::awaitResult()
+pg_result* PgConnection::awaitResult(bool tellWait)
 {
-    awaitAnswer(m_conn);
+    if (tellWait)
+        awaitAnswer(m_conn);
     pg_result* failure = nullptr;
     pg_result* last = nullptr;
     while (pg_result* res = PQgetResult(m_conn)) {
@@ -388,7 +389,7 @@ pg_result* PgConnection::readPipeline(int steps, int* passed)
     pg_result* failure = nullptr;
     pg_result* last = nullptr;
     for (int i = 0; i < steps; ++i) {
-        pg_result* res = awaitResult();
+        pg_result* res = awaitResult(i == 0);
         if (!res) // the connection failed: nothing more comes
             return failure;
         if (!failure && isFailure(res))
