@@ -28,6 +28,13 @@ namespace {
 constexpr qint64 kRepaintMs = 200;
 constexpr int kNamedRecords = 10;
 
+// Why a row counted at the start was not met: the run cannot tell a row deleted from one changed so that
+// it no longer matches, or one another workstation's run has done.
+QString LeftSelectionWords()
+{
+    return QStringLiteral("在运行中已不在所选范围（被删除或被修改，或已由另一工作站处理）");
+}
+
 } // namespace
 
 MarcJobRun::MarcJobRun(QWidget* window, QList<QWidget*> buttons, QProgressBar* progress, OnClose onClose)
@@ -63,7 +70,8 @@ void MarcJobRun::begin()
     m_stopWhy.clear();
     m_stoppedByClose = false;
     m_storageCode = 0;
-    m_total = m_done = m_nothingToDo = m_lostDone = m_unsureDone = m_unknownOnDisk = m_left = m_counted = 0;
+    m_total = m_done = m_nothingToDo = m_lostDone = m_unsureDone = m_unknownOnDisk = m_left = m_leftUnmet = m_counted
+        = 0;
     m_committed = m_syncedCommitted = 0;
     m_syncFailed = false;
     m_eventsHeld = false;
@@ -103,8 +111,13 @@ int MarcJobRun::countRecords(const KeySelection& selection, bool emptyBox)
 void MarcJobRun::walkRecords(const RecordVisit& visit)
 {
     bool toTheEnd = true;
+    QString lastKey; // the key of the row visited last, as stored
+    bool lastRun = false; // whether that row's record was run
     const short read = ForEachKey(m_selection, [&](const ResultShape& page, int row) {
+        lastKey = page.text(0, row);
+        const int doneBefore = m_done;
         toTheEnd = visit(SelectedCellText(page.value(0, row)), page, row);
+        lastRun = m_done > doneBefore;
         return toTheEnd;
     });
     if (read < 0) {
@@ -113,31 +126,62 @@ void MarcJobRun::walkRecords(const RecordVisit& visit)
     }
     if (toTheEnd)
         selectionWalked();
+    else
+        walkStoppedAt(lastKey, lastRun);
 }
 
 void MarcJobRun::selectionWalked()
 {
     if (stopped() || m_done >= m_total)
         return;
-    m_left += m_total - m_done;
+    leftBeforeTheirTurn(m_total - m_done);
+}
+
+// The walk stopped at lastKey (after its record, when it was run) with rows counted and not met: only those
+// still in the selection from there on were never tried; the others left it meanwhile. A stop the operator
+// asked for during the last row still there ended nothing early: the run is whole.
+void MarcJobRun::walkStoppedAt(const QString& lastKey, bool lastRun)
+{
+    if (m_done >= m_total || m_connectionLost || lastKey.isEmpty())
+        return;
+    const QString past
+        = m_selection.column + (lastRun ? QStringLiteral(">") : QStringLiteral(">=")) + QuoteSqlText(lastKey);
+    ResultShape rest;
+    if (LIB_DB_SelectAsStored(KeyCountSql(m_selection.narrowed(past)), rest) < 0) {
+        ClearErrorRecord(); // the counted rows then stand as never tried
+        return;
+    }
+    const int remaining = int(rest.number(0, 0));
+    if (remaining >= m_total - m_done)
+        return;
+    if (remaining == 0 && m_stoppedByClose) {
+        m_stopWhy.clear();
+        m_stoppedByClose = false;
+    }
+    leftBeforeTheirTurn(m_total - m_done - remaining);
+}
+
+void MarcJobRun::leftBeforeTheirTurn(int rows)
+{
+    m_left += rows;
+    m_leftUnmet += rows;
     LIB_WriteLogFile(QString(),
         caption()
-            + QStringLiteral("：开始时统计%1%2，其中%3%2在运行中已不在所选范围（被删除，或已由另一工作站处理），"
-                             "实际处理%4%2")
+            + (QStringLiteral("：开始时统计%1%2，其中%3%2") + LeftSelectionWords() + QStringLiteral("，实际处理%4%2"))
                   .arg(m_counted)
                   .arg(m_words.unit)
-                  .arg(m_total - m_done)
+                  .arg(rows)
                   .arg(m_done),
         0);
     ClearErrorRecord();
-    setTotal(m_done);
+    setTotal(m_total - rows);
     showCounters(true);
 }
 
 QString MarcJobRun::leftSelectionText() const
 {
-    return QStringLiteral("%1已做完。开始时统计%2%3%4，其中%5%3在运行中已不在所选范围（被删除，或已由另一工作站处理），"
-                          "不算没有%6。")
+    return (QStringLiteral("%1已做完。开始时统计%2%3%4，其中%5%3") + LeftSelectionWords()
+        + QStringLiteral("，不算没有%6。"))
         .arg(caption())
         .arg(m_counted)
         .arg(m_words.unit, m_words.noun)
@@ -217,8 +261,8 @@ bool MarcJobRun::runRecord(const QString& recno, const std::function<short()>& w
     if (status == kLeftSelection) {
         ++m_left;
         LIB_WriteLogFile(QString(),
-            caption() + QStringLiteral("：记录") + recno
-                + QStringLiteral("在运行中已不在所选范围（被删除，或已由另一工作站处理），没有") + m_words.verb,
+            caption() + QStringLiteral("：记录") + recno + LeftSelectionWords() + QStringLiteral("，没有")
+                + m_words.verb,
             0);
         ClearErrorRecord();
     } else if (status > 0) {
@@ -298,7 +342,7 @@ QString MarcJobRun::stoppedText() const
 {
     JobTally tally;
     tally.failed = failed();
-    tally.nothingToDo = m_nothingToDo + m_left;
+    tally.nothingToDo = m_nothingToDo + m_left - m_leftUnmet; // those never met are in no tally
     tally.unknown = unknown() - m_unknownOnDisk;
     tally.unsure = unsure() + m_unknownOnDisk;
     tally.done = qMax(0, qMin(m_done, m_total) - tally.failed - tally.nothingToDo - tally.unknown - tally.unsure);

@@ -72,7 +72,9 @@ public:
     // gets each number as a select gives it, with its page (column 0, as stored) and its row there, and
     // returns false to stop. Each record is read when its page is:
     // one deleted meanwhile is not met, one added among them ahead of the walk is. A walk that reaches
-    // its end makes the total the records met, so a record deleted meanwhile is no record left undone.
+    // its end makes the total the records met, so a record deleted meanwhile is no record left undone; one
+    // that stops counts the rows still in the selection past its last record, which alone were never
+    // tried (a close asked for at the last of them stopped nothing).
     // A page that cannot be read stops the run (a lost connection is offered a reconnect).
     using RecordVisit = std::function<bool(const QString& recno, const ResultShape& page, int row)>;
     void walkRecords(const RecordVisit& visit);
@@ -191,6 +193,9 @@ private:
     void showCounters(bool force);
     void setTotal(int total);
     void pageFailed();
+    void walkStoppedAt(const QString& lastKey, bool lastRun);
+    // Rows counted that the walk will never meet, having left the selection: out of the total, said in the log.
+    void leftBeforeTheirTurn(int rows);
     void setIdle();
 
     QPointer<QWidget> m_window;
@@ -211,6 +216,7 @@ private:
     int m_done = 0;
     int m_nothingToDo = 0;
     int m_left = 0; // rows that left the selection before their turn
+    int m_leftUnmet = 0; // of them, those the walk never met (out of the total)
     int m_counted = 0; // the rows the selection counted at the start
     bool m_sayLeft = true;
     bool m_eventsHeld = false;

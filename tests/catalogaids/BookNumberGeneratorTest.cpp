@@ -3,6 +3,7 @@
 #include "catalogaids/frmCallNoMaxNo.h"
 #include "core/JobPages.h"
 #include "core/LibDb.h"
+#include "core/LockWaitWord.h"
 #include "platform/db/SqliteConnection.h"
 #include "support/OtherWorkstation.h"
 #include "support/ScriptedMessages.h"
@@ -10,8 +11,10 @@
 #include "support/TestDatabase.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -150,6 +153,81 @@ TEST_P(BookNumberGeneratorTest, ACallNumberStoredWhileTheRunWaitsIsCounted)
     EXPECT_TRUE(other.commitWhileProgramWaits([&] { dialog->cmdStart->click(); }));
     EXPECT_EQ(maxima(), (QStringList { "0101|I247|13|01", "0101|TP3|5|01", "0201|TP3|50|-" }));
     EXPECT_EQ(messages.arguments(), QStringList { "QBM008" });
+}
+
+// The window meets another workstation's call number held in its open transaction: while the run waits
+// for it, the status bar says why nothing moves; once that workstation commits (on the word), the run
+// counts its number and the word goes when the window takes events again.
+TEST_P(BookNumberGeneratorTest, ARunThatWaitsForAnotherWorkstationSaysSoOnTheStatusBar)
+{
+    OtherWorkstation other(*database);
+    ASSERT_TRUE(other.hold({ "INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no) VALUES "
+                             "('I247/13', '01', '0000000001')" }))
+        << other.lastError().toStdString();
+    QStatusBar bar;
+    bar.show();
+    ShowLockWaitsOn(&bar);
+    QStringList words;
+    bool committed = false;
+    QObject::connect(&bar, &QStatusBar::messageChanged, [&](const QString& text) {
+        words << text;
+        if (!text.isEmpty())
+            committed = other.connection().commit();
+    });
+    ScriptedMessages messages;
+    messages.answer(PromptAnswer::Ok);
+    dialog->cmdStart->click();
+    ShowLockWaitsOn(nullptr);
+    EXPECT_EQ(words.value(0), LockWaitWord()) << "shown while it waited";
+    EXPECT_TRUE(committed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar.currentMessage(), QString()) << "gone once the window takes events";
+    EXPECT_EQ(maxima(), (QStringList { "0101|I247|13|01", "0101|TP3|5|01", "0201|TP3|50|-" }));
+    EXPECT_EQ(messages.arguments(), QStringList { "QBM008" });
+}
+
+// Another workstation deletes or changes a call number of the pair while the run goes from class to class
+// (the window taking its events between them): the run holds the call numbers it read, so that write
+// waits and is refused, the run ends whole with the maxima of what it read and nothing said stopped, and
+// the write goes through once the run is over.
+TEST_P(BookNumberGeneratorTest, ACallNumberChangedDuringTheRunWaitsForItsEnd)
+{
+    const struct
+    {
+        const char* what;
+        const char* write;
+        QStringList after;
+    } cases[] {
+        { "deleted", "DELETE FROM call_no_lst WHERE call_no = 'I247/12'",
+            { "0101|I247|9|01", "0101|TP3|5|01", "0201|TP3|50|-" } },
+        { "changed", "UPDATE call_no_lst SET call_no = 'I247/99' WHERE call_no = 'I247/12'",
+            { "0101|I247|99|01", "0101|TP3|5|01", "0201|TP3|50|-" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OtherWorkstation other(*database);
+        bool refused = false;
+        // The first class's turn: the window takes its events.
+        QTimer::singleShot(0, [&] {
+            refused = !other.run({ QString::fromLatin1(c.write) });
+            if (other.connection().inTransaction())
+                other.connection().rollback();
+        });
+        ScriptedMessages messages;
+        messages.answer(PromptAnswer::Ok);
+        dialog->cmdStart->click();
+        EXPECT_TRUE(refused) << "the run holds the call numbers it read";
+        EXPECT_EQ(messages.arguments(), QStringList { "QBM008" }) << "a whole run, nothing said stopped";
+        EXPECT_EQ(maxima(), (QStringList { "0101|I247|12|01", "0101|TP3|5|01", "0201|TP3|50|-" }));
+        ASSERT_TRUE(other.run({ QString::fromLatin1(c.write) })) << other.lastError().toStdString();
+        messages.answer(PromptAnswer::Ok);
+        dialog->cmdStart->click();
+        EXPECT_EQ(maxima(), c.after);
+        // Back as it was for the next case.
+        execute(QStringLiteral("DELETE FROM call_no_lst WHERE call_no IN ('I247/12', 'I247/99')"));
+        execute(QStringLiteral("INSERT INTO call_no_lst (call_no, cls_id, marc_rec_no) VALUES "
+                               "('I247/12', '01', '0000000001')"));
+    }
 }
 
 // Another workstation's change or delete of one of the pair's maxima (its row locked as the change checks

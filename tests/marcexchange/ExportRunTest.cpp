@@ -19,6 +19,7 @@
 #include "marcexchange/frmExport06.h"
 #include "shell/WindowRegistry.h"
 #include "support/FailingDisk.h"
+#include "support/OtherWorkstation.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestDataFolder.h"
@@ -252,6 +253,74 @@ TEST_P(ExportRun, RecordsDeletedOrAddedDuringTheRunAreMetAsTheirPageIsRead)
     writerLog.atRecord = nullptr;
 }
 
+// Records chosen by their call numbers, read a record a page: another workstation changes a call number
+// after the count, so that a record counted no longer matches (or one not counted now does) before the
+// run reads its page. The run ends whole: the record that left is not written and is named as changed or
+// deleted, never as undone or as a stop, and the count shown is what the run met.
+TEST_P(ExportRun, ACallNumberChangedElsewhereAfterTheCountLeavesARecordOutAsAWholeRun)
+{
+    SetJobPageRows(1);
+    struct DefaultPages
+    {
+        ~DefaultPages() { SetJobPageRows(0); }
+    } restore;
+    writeRouteFile(QStringLiteral("[导出使用检索途径]\r\n001=索书号:91\r\n"));
+    const struct
+    {
+        const char* what;
+        const char* change; // made by the other workstation while record 1 is written
+        QList<int> written;
+        QString counted;
+        bool left;
+    } cases[] {
+        { "out of the selection", "UPDATE call_no_lst SET call_no = 'T2' WHERE call_no = 'K2'", { 1, 3 },
+            QStringLiteral("3/3"), true },
+        { "into the selection among the counted", "UPDATE call_no_lst SET call_no = 'K4' WHERE call_no = 'T4'",
+            { 1, 2, 3, 4 }, QStringLiteral("5/5"), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        execute(QStringLiteral("DELETE FROM marc"));
+        execute(QStringLiteral("DELETE FROM call_no_lst"));
+        addRecords(1, 5);
+        // Record 4 matches no "k" call number until the second case changes it; 5 stands past it.
+        execute(QStringLiteral("INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id) VALUES ('%1', 'K1', '01'), "
+                               "('%2', 'K2', '01'), ('%3', 'K3', '01'), ('%4', 'T4', '01'), ('%5', 'K5', '01')")
+                    .arg(RecNo(1), RecNo(2), RecNo(3), RecNo(4), RecNo(5)));
+        OtherWorkstation other(database);
+        writerLog.records.clear();
+        writerLog.atRecord = [&](const QString& recno) {
+            if (recno == RecNo(1))
+                EXPECT_TRUE(other.run({ QString::fromLatin1(c.change) })) << other.lastError().toStdString();
+        };
+        ScriptedMessages messages;
+        messages.answer(PromptAnswer::Ok);
+        ScriptedFileDialogs dialogs;
+        dialogs.answerSave(outFile());
+        runStep6(
+            [&](frmExport06& step) {
+                step.cmdFinish->click();
+                EXPECT_EQ(step.lblNum->text(), c.counted);
+            },
+            QStringLiteral("k"));
+        QStringList written;
+        for (const int n : c.written)
+            written << RecNo(n);
+        written << RecNo(5);
+        EXPECT_EQ(writerLog.records, written);
+        QStringList codes { "QBM006", "ICM302" };
+        if (c.left)
+            codes.insert(1, QString());
+        EXPECT_EQ(messages.codes(), codes) << messages.texts().join(u'\n').toStdString();
+        if (c.left) {
+            const QString said = messages.texts().value(1);
+            EXPECT_TRUE(said.contains(QStringLiteral("其中1条在运行中已不在所选范围"))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("修改"))) << "an edit is no delete: " << said.toStdString();
+        }
+    }
+    writerLog.atRecord = nullptr;
+}
+
 TEST_P(ExportRun, EveryRecordIsGivenOnceAndAFailedRecordIsCountedInsteadOfTheEndMessage)
 {
     addRecords(1, 3);
@@ -379,6 +448,53 @@ TEST_P(ExportRun, ClosingTheWindowDuringRecord5Of100EndsTheRunAfterItAndTheWizar
             "EMARC导出程序已停止（窗口已关闭），停在记录0000000005。共100条记录：已导出5条，出错0条，95条没有导出。"
             "详细信息已写入日志。"));
     EXPECT_TRUE(step6.isNull()) << "the wizard is unloaded once the run has returned";
+}
+
+// The window closed during record 3 after another workstation deleted records the run counted past it:
+// only the records still there count as never exported. With none left, the close stopped nothing: the
+// run ended whole, its files kept, and the end says how many counted records left the selection.
+TEST_P(ExportRun, AStopAfterRecordsDeletedAheadCountsOnlyThoseStillThereAsLeftOut)
+{
+    const struct
+    {
+        const char* what;
+        int stored;
+        QList<int> deleted; // while record 1 is written
+        QString said; // the box after the start's question
+    } cases[] {
+        { "none left past it", 5, { 4, 5 },
+            QStringLiteral("MARC导出程序已做完。开始时统计5条记录，其中2条在运行中已不在所选范围") },
+        { "some left past it", 6, { 5 },
+            QStringLiteral(
+                "MARC导出程序已停止（窗口已关闭），停在记录0000000003。共5条记录：已导出3条，出错0条，2条没有导出。") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        execute(QStringLiteral("DELETE FROM marc"));
+        addRecords(1, c.stored);
+        OtherWorkstation other(database);
+        writerLog.records.clear();
+        writerLog.closed = 0;
+        writerLog.closeWindowAt = RecNo(3);
+        writerLog.atRecord = [&](const QString& recno) {
+            for (const int n : c.deleted)
+                if (recno == RecNo(1))
+                    EXPECT_TRUE(
+                        other.run({ QStringLiteral("DELETE FROM marc WHERE marc_rec_no = '%1'").arg(RecNo(n)) }))
+                        << other.lastError().toStdString();
+        };
+        ScriptedMessages messages;
+        messages.answer(PromptAnswer::Ok);
+        ScriptedFileDialogs dialogs;
+        dialogs.answerSave(outFile());
+        runStep6([&](frmExport06& step) { step.cmdFinish->click(); });
+        EXPECT_EQ(writerLog.records, (QStringList { RecNo(1), RecNo(2), RecNo(3) }));
+        EXPECT_EQ(writerLog.closed, 1) << "what the operator stopped is theirs to keep";
+        EXPECT_EQ(messages.texts().size(), 2) << messages.texts().join(u'\n').toStdString();
+        EXPECT_TRUE(messages.texts().value(1).contains(c.said)) << messages.texts().join(u'\n').toStdString();
+    }
+    writerLog.atRecord = nullptr;
+    writerLog.closeWindowAt.clear();
 }
 
 TEST_P(ExportRun, AnUnknownExportTypeRunsNoWriter)

@@ -213,7 +213,7 @@ TEST_P(RebuildTool, ARecordDeletedAheadOfTheRunIsNotMetAndOneAddedPastItsCountIs
     EXPECT_EQ(messages->arguments(),
         (QStringList { QStringLiteral("QBM005"),
             QStringLiteral(
-                "MARC索引重组已做完。开始时统计4条记录，其中1条在运行中已不在所选范围（被删除，或已由另一工作站处理），"
+                "MARC索引重组已做完。开始时统计4条记录，其中1条在运行中已不在所选范围（被删除或被修改，或已由另一工作站处理），"
                 "不算没有处理。") }))
         << "a whole run, no failure, no stop: the record that left is named apart";
     for (const QString& recno : numbers.mid(0, 3))

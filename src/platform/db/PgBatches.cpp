@@ -224,13 +224,11 @@ bool PgConnection::queryEach(const QString& sql, const QVector<QVariantList>& pa
         sent = PQpipelineSync(m_conn) && sent;
         bool ok = true;
         for (int i = 0; i < steps; ++i) {
-            pg_result* res = PQgetResult(m_conn);
+            pg_result* res = awaitResult(i == 0);
             if (!res) { // the connection failed: nothing more comes
                 ok = ok && check(nullptr, sql);
                 break;
             }
-            while (pg_result* more = PQgetResult(m_conn))
-                PQclear(more);
             if (ok && isFailure(res))
                 ok = check(res, sql);
             if (ok && i >= firstAnswer)

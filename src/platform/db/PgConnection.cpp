@@ -257,10 +257,16 @@ pg_result* PgConnection::run(const QString& sql, const QVariantList& params)
         name = newStatementName();
     if (!m_deferred.isEmpty() || prepare)
         return runPipeline(sql, params, name, prepare);
-    if (params.isEmpty())
-        return PQexecParams(m_conn, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-    const PgParamValues values(params);
-    return PQexecPrepared(m_conn, name.constData(), values.count(), values.data(), nullptr, nullptr, 0);
+    // Sent and then awaited, so that a statement that meets another workstation's lock says so while it
+    // waits, as one in a pipeline does.
+    bool sent = false;
+    if (params.isEmpty()) {
+        sent = PQsendQueryParams(m_conn, sql.toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    } else {
+        const PgParamValues values(params);
+        sent = PQsendQueryPrepared(m_conn, name.constData(), values.count(), values.data(), nullptr, nullptr, 0);
+    }
+    return sent ? awaitResult() : nullptr;
 }
 
 // The control statements held back, the statement's preparation when it needs one and the statement
@@ -323,12 +329,11 @@ bool PgConnection::sendStatement(const QString& sql, const QVariantList& params,
     return true;
 }
 
-// The results of a pipeline of steps queries and the sync that ends it: the last query's result, or
-// the first one that failed. *passed counts the queries that passed before the first failure.
 namespace {
 
-// Waits for the first answer of what was sent, telling the lock-wait notice once it has waited
-// kLockWaitNoticeMs; the answer is then read as usual.
+// Waits for the next answer of what was sent, telling the lock-wait notice once it has waited
+// kLockWaitNoticeMs (another workstation holds what the statement needs); the answer is then read as
+// usual.
 void awaitAnswer(PGconn* conn)
 {
     if (!LockWaitNoticed() || PQflush(conn) != 0 || !PQconsumeInput(conn) || !PQisBusy(conn))
@@ -338,19 +343,55 @@ void awaitAnswer(PGconn* conn)
         NoticeLockWait();
 }
 
+bool isCopyState(const pg_result* res)
+{
+    const ExecStatusType st = PQresultStatus(res);
+    return st == PGRES_COPY_IN || st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH;
+}
+
 } // namespace
 
+pg_result* PgConnection::awaitResult(bool tellWait)
+{
+    if (tellWait)
+        awaitAnswer(m_conn);
+    pg_result* failure = nullptr;
+    pg_result* last = nullptr;
+    while (pg_result* res = PQgetResult(m_conn)) {
+        const bool copying = isCopyState(res);
+        if (!failure && isFailure(res) && !copying) {
+            failure = res;
+        } else if (!failure) {
+            PQclear(last);
+            last = res;
+        } else {
+            PQclear(res);
+        }
+        if (copying) // the data goes next: no more answers until it ended
+            break;
+    }
+    if (failure)
+        PQclear(last);
+    return failure ? failure : last;
+}
+
+pg_result* PgConnection::sendAndAwait(const QByteArray& sql)
+{
+    if (!PQsendQuery(m_conn, sql.constData()))
+        return nullptr;
+    return awaitResult();
+}
+
+// The results of a pipeline of steps queries and the sync that ends it: the last query's result, or
+// the first one that failed. *passed counts the queries that passed before the first failure.
 pg_result* PgConnection::readPipeline(int steps, int* passed)
 {
-    awaitAnswer(m_conn);
     pg_result* failure = nullptr;
     pg_result* last = nullptr;
     for (int i = 0; i < steps; ++i) {
-        pg_result* res = PQgetResult(m_conn);
+        pg_result* res = awaitResult(i == 0);
         if (!res) // the connection failed: nothing more comes
             return failure;
-        while (pg_result* more = PQgetResult(m_conn))
-            PQclear(more);
         if (!failure && isFailure(res))
             failure = res;
         else if (i == steps - 1 && !failure)
@@ -456,9 +497,7 @@ bool PgConnection::queryRowsMeanwhile(
     meanwhile();
     if (!sent)
         return check(nullptr, sql);
-    pg_result* res = PQgetResult(m_conn);
-    while (pg_result* more = PQgetResult(m_conn))
-        PQclear(more);
+    pg_result* res = awaitResult();
     if (!check(res, sql)) {
         PQclear(res);
         return false;
@@ -477,7 +516,7 @@ bool PgConnection::execScript(const QString& script)
     }
     if (!settleBatch() || (!m_deferred.isEmpty() && !sendDeferred()))
         return false;
-    PGresult* res = PQexec(m_conn, script.toUtf8().constData());
+    PGresult* res = sendAndAwait(script.toUtf8());
     const bool ok = check(res, script);
     PQclear(res);
     return ok;
@@ -486,7 +525,7 @@ bool PgConnection::execScript(const QString& script)
 bool PgConnection::sendDeferred()
 {
     const QString text = std::exchange(m_deferred, QStringList()).join(QStringLiteral("; "));
-    return finishControl(PQexec(m_conn, text.toUtf8().constData()), text);
+    return finishControl(sendAndAwait(text.toUtf8()), text);
 }
 
 bool PgConnection::finishControl(pg_result* res, const QString& sql)
@@ -546,7 +585,7 @@ bool PgConnection::execControl(const QString& sql)
     const bool nothingSent = m_deferred.value(0) == begin;
     if (sql == QLatin1String("ROLLBACK")) {
         m_deferred.clear();
-        return nothingSent || finishControl(PQexec(m_conn, "ROLLBACK"), sql);
+        return nothingSent || finishControl(sendAndAwait("ROLLBACK"), sql);
     }
     if (sql == QLatin1String("COMMIT") && nothingSent) {
         m_deferred.clear();

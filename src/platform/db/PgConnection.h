@@ -89,6 +89,16 @@ private:
     bool sendStatement(const QString& sql, const QVariantList& params, const QByteArray& name, bool prepare, int* steps,
         QStringList* stepTexts = nullptr);
     pg_result* readPipeline(int steps, int* passed);
+    // The answer to what was sent last (a statement, a script, a pipeline's step, a COPY's end), read
+    // once it came: the first failure among its results, else the last; none when the connection failed.
+    // A wait past kLockWaitNoticeMs is told to the lock-wait notice (tellWait). A COPY's start ends the
+    // reading. In a pipeline only the first step's answer may be awaited so: libpq, asked whether it is
+    // busy between two steps, drops the next step's answers that have come meanwhile ("message type 0x32
+    // arrived from server while idle"), and the pipeline's reading then loses its place.
+    pg_result* awaitResult(bool tellWait = true);
+    // The text sent as it stands (one or several statements) and its answer awaited; none when it could
+    // not be sent.
+    pg_result* sendAndAwait(const QByteArray& sql);
     bool readRows(pg_result* res, RowSink& sink);
     bool sendDeferred();
     bool finishControl(pg_result* res, const QString& sql);

@@ -18,7 +18,7 @@ bool PgConnection::copyIn(const QString& copySql, const std::function<bool(QByte
     return runWrapped([&] {
         if (!m_deferred.isEmpty() && !sendDeferred())
             return false;
-        PGresult* res = PQexec(m_conn, copySql.toUtf8().constData());
+        PGresult* res = sendAndAwait(copySql.toUtf8());
         if (PQresultStatus(res) != PGRES_COPY_IN) {
             const bool ok = check(res, copySql);
             PQclear(res);
@@ -36,20 +36,15 @@ bool PgConnection::copyIn(const QString& copySql, const std::function<bool(QByte
         }
         // Ends the data even after a failed send, so that the server's answer says why.
         PQputCopyEnd(m_conn, nullptr);
-        bool ok = true;
-        bool answered = false;
-        while (PGresult* end = PQgetResult(m_conn)) {
-            answered = true;
-            if (ok) {
-                ok = check(end, copySql);
-                if (const char* context = ok ? nullptr : PQresultErrorField(end, PG_DIAG_CONTEXT))
-                    m_copyContext = QString::fromUtf8(context);
-            }
-            PQclear(end);
-        }
-        if (ok && (!answered || !sent))
+        // The rows' keys may wait for another workstation's rows of the same keys.
+        PGresult* end = awaitResult();
+        const bool ok = end && check(end, copySql);
+        if (const char* context = end && !ok ? PQresultErrorField(end, PG_DIAG_CONTEXT) : nullptr)
+            m_copyContext = QString::fromUtf8(context);
+        PQclear(end);
+        if (ok && !sent)
             return check(nullptr, copySql);
-        return ok;
+        return end ? ok : check(nullptr, copySql);
     });
 }
 
