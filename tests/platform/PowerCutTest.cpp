@@ -46,6 +46,29 @@ std::set<qint64> rowsAfterCut(const QString& folder)
     return whole ? rows : std::set<qint64> { -1 };
 }
 
+// Cuts the power after what power recorded, with the log's removal lost or not and with none or all of
+// the writes made since the last sync: each time the file opens whole, every row reported saved is
+// there and none of the rows refused is.
+void expectEachCutKeepsTheReportedRows(
+    const PowerCut& power, const std::set<qint64>& reported, const std::set<qint64>& refused = {})
+{
+    const int unsynced = power.unsyncedWrites();
+    for (const bool removalLost : { false, true }) {
+        for (const int kept : { 0, unsynced }) {
+            SCOPED_TRACE(std::string(removalLost ? "the log's removal lost, " : "") + "keeping "
+                + std::to_string(kept) + " of " + std::to_string(unsynced) + " later writes");
+            QTemporaryDir disk;
+            ASSERT_TRUE(power.cutInto(disk.path(), kept, 0, removalLost));
+            const std::set<qint64> found = rowsAfterCut(disk.path());
+            ASSERT_NE(found, std::set<qint64> { -1 }) << "the file does not open whole";
+            for (qint64 n : reported)
+                EXPECT_TRUE(found.count(n)) << "row " << n << " was reported saved and is gone";
+            for (qint64 n : refused)
+                EXPECT_FALSE(found.count(n)) << "row " << n << " was refused and is there";
+        }
+    }
+}
+
 struct Save
 {
     const char* how;
@@ -244,20 +267,7 @@ TEST(PowerCut, AFailedWaitForTheDiskIsNeverTrustedAgainAndTheCloseLeavesTheLog)
             conn.reset();
             // A cut after the close, with the log's removal lost or not, and with or without the writes
             // made since the last sync.
-            const int unsynced = power.unsyncedWrites();
-            for (const bool removalLost : { false, true }) {
-                for (const int kept : { 0, unsynced }) {
-                    SCOPED_TRACE(std::string(removalLost ? "the log's removal lost, " : "") + "keeping "
-                        + std::to_string(kept) + " of " + std::to_string(unsynced) + " later writes");
-                    QTemporaryDir disk;
-                    ASSERT_TRUE(power.cutInto(disk.path(), kept, 0, removalLost));
-                    const std::set<qint64> found = rowsAfterCut(disk.path());
-                    ASSERT_NE(found, std::set<qint64> { -1 }) << "the file does not open whole";
-                    for (qint64 n : reported)
-                        EXPECT_TRUE(found.count(n)) << "row " << n << " was reported saved and is gone";
-                    EXPECT_FALSE(found.count(9000) || found.count(9001) || found.count(9002));
-                }
-            }
+            expectEachCutKeepsTheReportedRows(power, reported, { 9000, 9001, 9002 });
         }
         // No cut: the next open finds every row committed, the log replayed.
         const std::set<qint64> found = rowsAfterCut(home.path());
@@ -384,19 +394,7 @@ TEST(PowerCut, ACopyOfTheLogThatFailsBesideTheJobsLastWaitIsTheJobsAndTheCloseLe
                         EXPECT_TRUE(fault.contains(QLatin1String(f.words))) << fault.toStdString();
                     });
                 ASSERT_FALSE(HasFailure());
-                const int unsynced = power.unsyncedWrites();
-                for (const bool removalLost : { false, true }) {
-                    for (const int kept : { 0, unsynced }) {
-                        SCOPED_TRACE(std::string(removalLost ? "the log's removal lost, " : "") + "keeping "
-                            + std::to_string(kept) + " of " + std::to_string(unsynced) + " later writes");
-                        QTemporaryDir disk;
-                        ASSERT_TRUE(power.cutInto(disk.path(), kept, 0, removalLost));
-                        const std::set<qint64> found = rowsAfterCut(disk.path());
-                        ASSERT_NE(found, std::set<qint64> { -1 }) << "the file does not open whole";
-                        for (qint64 n : reported)
-                            EXPECT_TRUE(found.count(n)) << "row " << n << " was reported saved and is gone";
-                    }
-                }
+                expectEachCutKeepsTheReportedRows(power, reported);
             }
             // No cut: the next open finds the database whole, every row reported in it.
             const std::set<qint64> found = rowsAfterCut(home.path());
