@@ -1,7 +1,8 @@
 // A list whose last column starts in view but would end past the right edge shows that column's caption
-// whole: the column is narrowed to the room left while that room holds its caption, keeps its own width
-// where it fits or where the room is too small for the caption (the list then scrolls sideways to it),
-// and gets its own width back when the list is widened again.
+// whole: the column is narrowed to the room left while that room holds its caption; where the room is a
+// little short of the caption the earlier columns give up the difference; it keeps its own width where it
+// fits or where the room is far too small for the caption (the list then scrolls sideways to it); every
+// column gets its own width back when the list is widened again.
 #include "platform/grid/DataGrid.h"
 
 #include <QApplication>
@@ -52,25 +53,43 @@ protected:
 
 TEST_F(LastColumnFitTest, TheLastColumnEndsAtTheEdgeWhileItsCaptionFits)
 {
+    enum class Shown { Own, NarrowedToTheRoom, CaptionWholeAtTheEdge };
+    const int ownEarlier[] = { header()->sectionSize(0), header()->sectionSize(1) };
+    const int earlier = ownEarlier[0] + ownEarlier[1];
     const struct
     {
         const char* what;
-        int room; // beyond the start of the last column
-        bool narrowed;
+        int room; // beyond the start of the last column, with the earlier columns at their own widths
+        Shown shown;
     } cases[] = {
-        { "room for the whole column", own + 40, false },
-        { "room for its caption only", captionWidth() + 20, true },
-        { "room for half its caption", captionWidth() / 2, false },
+        { "room for the whole column", own + 40, Shown::Own },
+        { "room for its caption only", captionWidth() + 20, Shown::NarrowedToTheRoom },
+        { "room a little short of its caption", captionWidth() - 8, Shown::CaptionWholeAtTheEdge },
+        { "room for half its caption", captionWidth() / 2, Shown::Own },
     };
     for (const auto& c : cases) {
-        giveRoom(lastStart() + c.room);
-        if (c.narrowed) {
-            EXPECT_EQ(header()->sectionSize(kLast), c.room) << c.what;
-            EXPECT_GE(header()->sectionSize(kLast), captionWidth()) << c.what;
-        } else {
-            EXPECT_EQ(header()->sectionSize(kLast), own) << c.what;
+        giveRoom(earlier + c.room);
+        const int width = header()->sectionSize(kLast);
+        switch (c.shown) {
+        case Shown::Own:
+            EXPECT_EQ(width, own) << c.what;
+            EXPECT_EQ(header()->sectionSize(0) + header()->sectionSize(1), earlier) << c.what;
+            break;
+        case Shown::NarrowedToTheRoom:
+            EXPECT_EQ(width, c.room) << c.what;
+            EXPECT_GE(width, captionWidth()) << c.what;
+            break;
+        case Shown::CaptionWholeAtTheEdge:
+            EXPECT_GE(width, captionWidth()) << c.what;
+            EXPECT_EQ(lastStart() + width, grid->view()->viewport()->width()) << c.what;
+            for (int col : { 0, 1 })
+                EXPECT_GE(header()->sectionSize(col) * 4, ownEarlier[col] * 3) << c.what << ": column " << col;
+            break;
         }
     }
+    giveRoom(earlier + own + 40);
+    EXPECT_EQ(header()->sectionSize(0) + header()->sectionSize(1), earlier) << "the earlier columns' widths back";
+    EXPECT_EQ(header()->sectionSize(kLast), own);
 }
 
 TEST_F(LastColumnFitTest, AWiderListGivesTheColumnItsWidthBack)

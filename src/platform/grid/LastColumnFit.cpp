@@ -1,5 +1,8 @@
 #include "platform/grid/LastColumnFit.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QStyle>
@@ -24,30 +27,78 @@ LastColumnFit::LastColumnFit(QTableView* view)
 
 void LastColumnFit::fit()
 {
-    const int col = lastShownColumn();
-    if (col < 0 || m_fitting)
+    // A list not on the screen has no room to fit: its viewport's width means nothing yet.
+    if (m_fitting || !m_view->isVisible())
         return;
-    const QHeaderView* header = m_view->horizontalHeader();
-    const int own = m_wanted.value(col, header->sectionSize(col));
-    const int start = header->sectionPosition(col);
+    const QList<int> columns = shownColumns();
+    if (columns.isEmpty())
+        return;
+    const int last = columns.last();
+    QHash<int, int> width;
+    int start = 0;
+    for (int col : columns) {
+        width.insert(col, ownWidth(col));
+        if (col != last)
+            start += width.value(col);
+    }
     const int room = m_view->viewport()->width() - start;
-    const int width = room > 0 && room < own && room >= captionWidth(col) ? room : own;
-    if (width == header->sectionSize(col))
-        return;
+    const int own = width.value(last);
+    const int caption = captionWidth(last);
+    if (room > 0 && room < own) {
+        if (room >= caption) {
+            width.insert(last, room);
+        } else {
+            // The earlier columns' spare width, largest first: each keeps its caption whole and three
+            // quarters of its own width, so that a code or a number in it stays readable.
+            QList<std::pair<int, int>> spare;
+            int spareTotal = 0;
+            for (int col : columns) {
+                const int kept = std::max(captionWidth(col), width.value(col) * 3 / 4);
+                if (col != last && width.value(col) > kept) {
+                    spare.append({ width.value(col) - kept, col });
+                    spareTotal += width.value(col) - kept;
+                }
+            }
+            int need = std::min(caption, own) - room;
+            if (spareTotal >= need) {
+                std::sort(spare.begin(), spare.end(), std::greater<>());
+                for (const auto& [free, col] : spare) {
+                    const int take = std::min(free, need);
+                    width[col] -= take;
+                    need -= take;
+                }
+                width.insert(last, std::min(caption, own));
+            }
+        }
+    }
     m_fitting = true;
-    m_view->setColumnWidth(col, width);
+    for (int col : columns) {
+        if (m_view->horizontalHeader()->sectionSize(col) == width.value(col))
+            continue;
+        // A column narrowed for the first time keeps the width it had as its own.
+        if (!m_wanted.contains(col))
+            m_wanted.insert(col, m_view->horizontalHeader()->sectionSize(col));
+        m_view->setColumnWidth(col, width.value(col));
+    }
     m_fitting = false;
 }
 
-int LastColumnFit::lastShownColumn() const
+// The columns in the order they are shown, a hidden or zero-wide one left out.
+QList<int> LastColumnFit::shownColumns() const
 {
     const QHeaderView* header = m_view->horizontalHeader();
-    for (int visual = header->count() - 1; visual >= 0; --visual) {
+    QList<int> columns;
+    for (int visual = 0; visual < header->count(); ++visual) {
         const int col = header->logicalIndex(visual);
-        if (!header->isSectionHidden(col) && header->sectionSize(col) > 0)
-            return col;
+        if (!header->isSectionHidden(col) && ownWidth(col) > 0)
+            columns.append(col);
     }
-    return -1;
+    return columns;
+}
+
+int LastColumnFit::ownWidth(int col) const
+{
+    return m_wanted.value(col, m_view->horizontalHeader()->sectionSize(col));
 }
 
 int LastColumnFit::captionWidth(int col) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 
 class QTableView;
@@ -8,8 +9,10 @@ class QTableView;
 // A list whose last column starts in view but ends past the right edge (its widths are in characters,
 // so a large font makes every list wider) shows that column's caption cut, with nothing telling the
 // operator to scroll sideways for the rest. The last column is narrowed to the room left in view while
-// that room still holds its caption whole, and is given back its own width when the view widens again.
-// A width the operator drags by hand is kept as dragged.
+// that room still holds its caption whole. Where the room is a little short of the caption (a taller,
+// wider font such as the CJK one), the columns before it with width to spare give up the difference,
+// each keeping its caption and most of its own width. Every column is given back its own width when the
+// view widens again. A width the operator drags by hand is kept as dragged.
 class LastColumnFit : public QObject
 {
 public:
@@ -20,7 +23,8 @@ public:
     void fit();
 
 private:
-    int lastShownColumn() const;
+    QList<int> shownColumns() const;
+    int ownWidth(int col) const;
     int captionWidth(int col) const;
 
     QTableView* m_view;
