@@ -57,7 +57,7 @@ TEST(InfoCentreByHand, TheHelpMenuShowsTheReleaseNotesOfThisProgram)
     watch.start();
     ASSERT_TRUE(ChooseMenuCommand(*main->cmdBar, QStringLiteral("mnuLastUpdating"), MenuHand::Mouse));
     // A guard against a hang, not a pace: the window comes up however long a loaded machine takes.
-    QTest::qWaitFor([&watch] { return !watch.isActive(); }, 60000);
+    (void)QTest::qWaitFor([&watch] { return !watch.isActive(); }, 60000); // what was seen is checked below
     watch.stop();
     EXPECT_EQ(seen, (QStringList { "2026-12-01", "读者类型可以复制" }));
 }

@@ -322,7 +322,7 @@ TEST_F(KeyboardByHand, EnterOnEveryButtonOfEveryEditorDialogPressesThatButton)
     enterSweep = true;
     for (const QString& key : moduleCommands(*main->cmdBar)) {
         open(key);
-        for (const QString& command : { "New", "Copy", "Modify" }) {
+        for (const QString& command : QStringList { "New", "Copy", "Modify" }) {
             sweepButtons = -1;
             for (sweepTurn = 0; (sweepButtons < 0 || sweepTurn < sweepButtons) && pressable(command); ++sweepTurn) {
                 opening = command;

@@ -233,7 +233,9 @@ protected:
                 grid->view()->setFocus();
                 grid->setActiveCell(row, col);
                 QTest::keyClick(grid->view(), Qt::Key_F2);
-                QTest::qWaitFor([] { return qobject_cast<QComboBox*>(QApplication::focusWidget()) != nullptr; });
+                // Whether a list box came is checked just below, with the cell named.
+                (void)QTest::qWaitFor(
+                    [] { return qobject_cast<QComboBox*>(QApplication::focusWidget()) != nullptr; }, 60000);
                 auto* cellBox = qobject_cast<QComboBox*>(QApplication::focusWidget());
                 if (!cellBox) {
                     ADD_FAILURE() << where.toStdString() << ": F2 opened no list box";

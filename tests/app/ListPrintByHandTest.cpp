@@ -149,8 +149,9 @@ TEST(ListPrintByHand, EveryListPrintsEachCellWholeInItsColumn)
         QStringList drawn;
         EXPECT_EQ(printedFaults(QString(), &drawn), QStringList());
         EXPECT_FALSE(drawn.isEmpty());
-        if (printed.rowText)
+        if (printed.rowText) {
             EXPECT_TRUE(drawn.contains(QString::fromLatin1(printed.rowText))) << printed.rowText;
+        }
         if (loanRules) {
             for (const char* number : { "28", "10", "60", "30", "0000000001", "0000000002" })
                 EXPECT_TRUE(drawn.contains(QString::fromLatin1(number))) << number;
@@ -203,8 +204,9 @@ TEST(ListPrintByHand, CtrlPInEveryListPrintsTheRowsItShows)
             QTest::keySequence(focus ? focus : main, QKeySequence(QKeySequence::Print));
         });
         EXPECT_FALSE(drawn.isEmpty()) << "nothing printed";
-        if (list.rowText)
+        if (list.rowText) {
             EXPECT_TRUE(drawn.contains(QString::fromLatin1(list.rowText))) << drawn.join(u' ').toStdString();
+        }
         main->ActiveChildForm()->close();
     }
 }

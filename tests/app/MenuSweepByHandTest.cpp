@@ -95,7 +95,7 @@ QStringList pressableButtons(const frmMain& main)
 {
     QStringList keys;
     for (const QString& key :
-        { "New", "Copy", "Modify", "Delete", "Save", "Cancel", "Print", "Search", "Up", "Down" }) {
+        QStringList { "New", "Copy", "Modify", "Delete", "Save", "Cancel", "Print", "Search", "Up", "Down" }) {
         QWidget* button = main.tbToolbar->widgetForItem(key);
         if (button && button->isVisible() && button->isEnabled())
             keys << key;
@@ -403,8 +403,9 @@ TEST_P(MenuSweepByHand, EveryToolbarButtonOfEveryModuleWindowOnAFreshDatabase)
             const std::string where = module + ' ' + button.toStdString();
             const Effect effect = hands->step([&] { ClickToolbarButton(button); });
             EXPECT_TRUE(effect.failures.isEmpty()) << where << ": " << effect.describe();
-            if (effect.nothingSeen())
+            if (effect.nothingSeen()) {
                 EXPECT_TRUE(kQuietPresses.contains(QString::fromStdString(where))) << where << " does nothing seen";
+            }
             ASSERT_EQ(main->ActiveChildForm(), window) << where;
         }
         const Effect closing = hands->step([&] { main->OpenToolGroup(1); });
@@ -595,7 +596,7 @@ TEST(MenuSweepLookByHand, EveryWindowFitsASmallScreenAtALargeFont)
             continue;
         if (ModuleWindow* window = main->ActiveChildForm())
             faults << misfitsInTheWorkArea(*window);
-        for (const QString& button : { "New", "Copy", "Modify" }) {
+        for (const QString& button : QStringList { "New", "Copy", "Modify" }) {
             QWidget* widget = main->tbToolbar->widgetForItem(button);
             if (widget && widget->isVisible() && widget->isEnabled())
                 hands.step([&] { ClickToolbarButton(button); });

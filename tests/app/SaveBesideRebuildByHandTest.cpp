@@ -48,8 +48,9 @@ TEST_P(SaveBesideRebuildByHand, TheMainWindowSaysTheSaveWaitsForTheRebuildsBatch
     ASSERT_EQ(LoadMarcIndexParams(), 0) << gErrDesc.toStdString();
     QStringList numbers;
     for (int i = 1; i <= 3; ++i) {
-        MarcRecord record = Parsed(BuildIso({ { QStringLiteral("001"), QStringLiteral("%1").arg(i, 10, 10, u'0') },
-            { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("题名%1").arg(i)) } }));
+        MarcRecord record
+            = Parsed(BuildIso({ { QStringLiteral("001"), QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0')) },
+                { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', QStringLiteral("题名%1").arg(i)) } }));
         record.kind = 0;
         record.marc_type = QStringLiteral("C");
         ASSERT_EQ(SaveMarc(record, 0), 0) << gErrDesc.toStdString();
@@ -57,7 +58,8 @@ TEST_P(SaveBesideRebuildByHand, TheMainWindowSaysTheSaveWaitsForTheRebuildsBatch
     }
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
-    ChildProgram rebuild(QStringLiteral("RebuildHeldInItsFirstBatch"), { program->database->folder().path(), tmp.path() });
+    ChildProgram rebuild(
+        QStringLiteral("RebuildHeldInItsFirstBatch"), { program->database->folder().path(), tmp.path() });
     ASSERT_TRUE(rebuild.waitReady()) << rebuild.errors().toStdString();
 
     QStatusBar* bar = main->statusBar();

@@ -120,8 +120,9 @@ protected:
         for (int i = 0; i < rows.size(); ++i) {
             if (i + 1 > grid.maxRows())
                 dialog.cmdNew->click();
-            if (!rows[i].scheme.isEmpty())
+            if (!rows[i].scheme.isEmpty()) {
                 EXPECT_TRUE(ChooseGridItem(grid, i + 1, 1, rows[i].scheme));
+            }
             grid.setText(i + 1, 2, QString());
             TypeIntoGridCell(grid, i + 1, 2, rows[i].codes);
             PressKeyInGrid(Qt::Key_Return);

@@ -47,7 +47,10 @@ QByteArray bytesOf(fuzz::Input& input)
     // A record's bytes as read may hold anything, lines shaped like the log's own among them.
     static const QList<QByteArray> pieces = { QByteArray("00120nam"), QByteArray("\r\n"), QByteArray("\n"),
         QByteArray("\r"), QByteArray("\x1e"), QByteArray("\x1d"),
-        QByteArray("\xd2\xd1\xb4\xe6\xc8\xeb \xbc\xc7\xc2\xbc\xba\xc5" "0000000007 \xb5\xda" "1\xcc\xf5 \xb5\xda" "1\xd0\xd0\xa3\xba/x.iso"),
+        QByteArray("\xd2\xd1\xb4\xe6\xc8\xeb \xbc\xc7\xc2\xbc\xba\xc5"
+                   "0000000007 \xb5\xda"
+                   "1\xcc\xf5 \xb5\xda"
+                   "1\xd0\xd0\xa3\xba/x.iso"),
         QByteArray("\xce\xc4\xbc\xfe\xb6\xc1\xcd\xea\xa3\xba/x.iso"), QByteArray("\xff"), QByteArray("abc") };
     QByteArray bytes;
     for (int n = input.byte() % 8; n > 0; --n)
@@ -183,10 +186,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         switch (e.kind) {
         case Expected::Stored:
-            expected.stored.append({ e.path, e.place, e.recno, QString(), QString(), 0 });
+            expected.stored.append({ e.path, e.place, e.recno, QString(), QString(), 0, QString() });
             break;
         case Expected::Resumed:
-            expected.stored.append({ e.path, e.place, QString(), QString(), QString(), 0 });
+            expected.stored.append({ e.path, e.place, QString(), QString(), QString(), 0, QString() });
             break;
         case Expected::RolledBack:
             for (qsizetype i = expected.stored.size() - 1; i >= 0; --i)

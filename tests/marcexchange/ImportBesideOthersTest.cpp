@@ -620,9 +620,10 @@ TEST_P(ImportBesideOthers, AWizardBesideACataloguersSavesWithAKillBetweenStoresE
     // The saves after the wizard's first run began (the first ones may come before it) take no number
     // of the file.
     for (auto it = numbers.begin(); it != numbers.end(); ++it)
-        if (it.key().startsWith(QStringLiteral("CT")) && it.key().mid(2, 5).toInt() >= 40)
+        if (it.key().startsWith(QStringLiteral("CT")) && it.key().mid(2, 5).toInt() >= 40) {
             EXPECT_TRUE(it.value().toLongLong() < first || it.value().toLongLong() >= first + kWizardRecords)
                 << it.value().toStdString() << " is a number of the file";
+        }
     expectHoldingsOnTheirRecords(numbers);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM marc")), kWizardRecords + 81);
 }
@@ -803,8 +804,9 @@ TEST_P(ImportBesideOthers, TwoWizardsRenumberingTheSameRecordsAtOnceStoreEachOnc
         storedNewNumbers.size() + meanwhile + logs.count(QStringLiteral("文件中的这条记录此前已存为记录")), 2 * kTaken);
     // On the shared server the other waited for the held one's lock, and found its record under it; on the
     // embedded database it may have looked only after the held one's commit.
-    if (std::get<0>(GetParam()) == TestBackend::Postgres)
+    if (std::get<0>(GetParam()) == TestBackend::Postgres) {
         EXPECT_GE(meanwhile, 1) << "the held record, found by the other under its lock";
+    }
     EXPECT_FALSE(logs.contains(QStringLiteral("ORA-"))) << logs.toStdString();
 }
 

@@ -2,10 +2,10 @@
 // three-family import on files whose numbers collide, the field tool, repair jobs 1 and 4, the
 // call-number rebuild and the export, beside a cataloguer who saves, edits and deletes records; imports
 // and the field tool killed in the middle and run again on their workstation. Each workstation is a program of its own
-// (a child process with a TMP folder of its own, on the shared server as the workstations' role). Every seed ends alike:
-// each wizard file whole, the changes a library makes between two runs (copies upper-cased, a record under a number of
-// its own deleted, a record deleted and its number given to a cataloguer's), each wizard file whole again. After each
-// round, and once more at the end, the checker (WorkloadChecks.h) reads the database and the files and says
+// (a child process with a TMP folder of its own, on the shared server as the workstations' role). Every seed ends
+// alike: each wizard file whole, the changes a library makes between two runs (copies upper-cased, a record under a
+// number of its own deleted, a record deleted and its number given to a cataloguer's), each wizard file whole again.
+// After each round, and once more at the end, the checker (WorkloadChecks.h) reads the database and the files and says
 // what is untrue; a failure names the seed and the steps taken.
 //
 // The test command runs a few fixed seeds; more by hand:
@@ -279,7 +279,7 @@ struct Step
     bool fresh = true;
     int killAfterBytes = 0; // 0: never killed
     int run = 0; // the field tool's run, which its reruns go on after
-    QString token; // the cataloguer's: the record to delete (else one drawn)
+    QString token {}; // the cataloguer's: the record to delete (else one drawn)
     bool reuse = false; // the cataloguer's: its new record under the number it deleted (else drawn)
 };
 
@@ -293,7 +293,8 @@ QString describe(const Step& step, int workstation)
     if (step.killAfterBytes > 0)
         text += QStringLiteral(" killed after %1 log bytes").arg(step.killAfterBytes);
     if (!step.token.isEmpty())
-        text += QStringLiteral(" deleting %1%2").arg(step.token, step.reuse ? QStringLiteral(" and storing under its number") : QString());
+        text += QStringLiteral(" deleting %1%2")
+                    .arg(step.token, step.reuse ? QStringLiteral(" and storing under its number") : QString());
     return text;
 }
 

@@ -201,10 +201,11 @@ TEST_P(RecordJobsWorkstations, AToolGivesBackTheHeaderValuesItDidNotChange)
         EXPECT_EQ(messages->count(), 1) << messages->texts().join(u'\n').toStdString();
         EXPECT_TRUE(toolDone(tool, target));
         EXPECT_EQ(rows(QStringLiteral("SELECT %1 FROM marc WHERE %2").arg(kept, condition)), before);
-        if (tool != Tool::IndexRebuild)
+        if (tool != Tool::IndexRebuild) {
             EXPECT_EQ(rows(QStringLiteral("SELECT cata_oper FROM marc WHERE %1").arg(condition)),
                 QStringList { QStringLiteral("ADM") })
                 << "a save stamps its operator";
+        }
     }
 }
 

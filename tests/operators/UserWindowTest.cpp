@@ -348,8 +348,9 @@ TEST_F(UserWindowTest, TheBusinessTypePickerHidesOnAnyClickOutsideIt)
                 QTest::mouseClick(dialog.cmdType, Qt::LeftButton);
             ASSERT_TRUE(dialog.picType->isVisible());
             const QPoint pos = c.at(c.target);
-            if (c.target != &dialog)
+            if (c.target != &dialog) {
                 EXPECT_EQ(c.target->childAt(pos), nullptr) << "the press lands on the widget itself";
+            }
             QTest::mouseClick(c.target, Qt::LeftButton, {}, pos);
             EXPECT_EQ(dialog.picType->isVisible(), c.stays);
         }
@@ -909,7 +910,8 @@ TEST_P(OperatorWorkstationsTest, LockedGrantsAreWrittenInFullAndTicksAsShownWher
     addWorkstation(QStringLiteral("PC-1"), QStringLiteral("A01"));
     addWorkstation(QStringLiteral("PC-2"), QStringLiteral("B01"));
     addWorkstation(QStringLiteral("PC-X"), QStringLiteral("GONE")); // its location is missing: not listed
-    ASSERT_EQ(database.setUpAsOwner(QStringLiteral("INSERT INTO modu_attr_lst (modu_code, modu_name) VALUES ('8001', '无页')")),
+    ASSERT_EQ(database.setUpAsOwner(
+                  QStringLiteral("INSERT INTO modu_attr_lst (modu_code, modu_name) VALUES ('8001', '无页')")),
         QString());
     addOperator(QStringLiteral("ROOT"), QStringLiteral("超级用户"));
     addOperator(QStringLiteral("S1"), QStringLiteral("系统员"), QStringLiteral("26"));

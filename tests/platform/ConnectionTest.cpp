@@ -675,8 +675,9 @@ TEST(PgConnection, AServerAwayWithoutARefusalIsGivenUpInBoundedTimeUnlessTheDsnS
         auto conn = db::Connection::open(info, &error);
         ASSERT_TRUE(conn) << error.toStdString();
         const auto& pg = static_cast<const db::PgConnection&>(*conn);
-        if (c.connectTimeout)
+        if (c.connectTimeout) {
             EXPECT_EQ(pg.option(QStringLiteral("connect_timeout")), QString::fromLatin1(c.connectTimeout));
+        }
         EXPECT_EQ(pg.option(QStringLiteral("keepalives_idle")), QString::fromLatin1(c.keepalivesIdle));
         EXPECT_EQ(pg.option(QStringLiteral("keepalives_count")), QStringLiteral("3"));
     }

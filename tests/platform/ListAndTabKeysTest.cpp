@@ -117,8 +117,9 @@ TEST_F(ListKeysTest, TheKeysThatCloseAnOpenListTakeTheEntryReached)
             EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the list closed";
             EXPECT_EQ(box->currentIndex(), 1);
             EXPECT_EQ(box->currentText(), box->itemText(1));
-            if (box->isEditable())
+            if (box->isEditable()) {
                 EXPECT_EQ(box->lineEdit()->text(), box->itemText(1)) << "the box shows the entry";
+            }
             ASSERT_EQ(chosen.count(), 1);
             EXPECT_EQ(chosen.first().first().toInt(), 1);
             EXPECT_TRUE(ran.isEmpty()) << ran.join(u' ').toStdString();
@@ -274,8 +275,9 @@ TEST_F(TabKeysTest, TheTabChangesWhereverTheFocusIsInThePage)
             const int rowBefore = grid->activeRow();
             QTest::keyClick(QApplication::focusWidget(), k.key, k.modifiers);
             EXPECT_EQ(tabs->currentIndex(), (from + k.step + tabs->count()) % tabs->count());
-            if (from == 0)
+            if (from == 0) {
                 EXPECT_EQ(grid->activeRow(), rowBefore) << "the grid's cell stayed where it was";
+            }
         }
     }
     // In a cell being edited, the edit is kept and the tab changes.

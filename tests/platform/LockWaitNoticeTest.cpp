@@ -130,8 +130,9 @@ TEST(PgLockWait, EveryWayAStatementGoesSaysItWaitsAndGoesThroughOnceTheHolderCom
             EXPECT_EQ(notice.notices, 1) << "said while it waited";
             EXPECT_TRUE(notice.committed);
         }
-        if (other->inTransaction())
+        if (other->inTransaction()) {
             ASSERT_TRUE(other->rollback());
+        }
         db::RowSet stored;
         ASSERT_TRUE(other->query(c.stored, stored)) << other->lastError().toStdString();
         EXPECT_EQ(stored.rows.value(0).value(0).toLongLong(), c.expected);

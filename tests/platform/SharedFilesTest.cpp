@@ -458,8 +458,9 @@ TEST(SharedFiles, ALinkPlantedWhereALockFileStandsIsRefusedAndNothingOpenedThrou
             if (what == "pipe") {
                 ASSERT_EQ(::mkfifo(QFile::encodeName(planted).constData(), 0600), 0);
             } else {
-                if (what != "link to nothing")
+                if (what != "link to nothing") {
                     ASSERT_TRUE(ForeignLock::thisComputer(ended).writeAt(target, 0));
+                }
                 ASSERT_TRUE(QFile::link(target, planted));
             }
             const QByteArray before = [&] {

@@ -324,8 +324,9 @@ TEST(MoneyGivenAsADouble, IsStoredAsItsTextRoundedToTwoPlacesWouldStoreIt)
     int fast = 0;
     for (const double number : numbers) {
         SCOPED_TRACE(QString::number(number, 'g', 17).toStdString());
-        if (std::fabs(number) < 1e15)
+        if (std::fabs(number) < 1e15) {
             EXPECT_TRUE(same(server::StoredMoney(number), byText(number)));
+        }
         if (IsNearestToCents(number)) {
             ++fast;
             EXPECT_TRUE(same(byText(number), number));

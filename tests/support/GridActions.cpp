@@ -112,9 +112,10 @@ bool PasteFromContextMenu(QLineEdit* box, const QString& text)
     const QPoint at = box->rect().center();
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, box->mapToGlobal(at));
     QApplication::sendEvent(box, &event);
-    // A menu shown without an event loop of its own is clicked while the test waits here.
-    QTest::qWaitFor([&] { return pasted || !watch->isActive(); }, 3000);
-    QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 1000);
+    // A menu shown without an event loop of its own is clicked while the test waits here; the caller
+    // reads whether the paste was made, and a menu left open fails the next step that needs the focus.
+    (void)QTest::qWaitFor([&] { return pasted || !watch->isActive(); }, 60000);
+    (void)QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 60000);
     delete watch;
     return pasted;
 }

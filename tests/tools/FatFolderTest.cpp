@@ -110,9 +110,10 @@ TEST(ProgramFolderOnAFatVolume, ReadableFilesAreNamedForTheVolumeNotForAChmod)
             { QStringLiteral("OSTREL_ROOT_PASSWORD"), QStringLiteral("first") } };
         ASSERT_EQ(runTool(setUp, env).exitCode, 0);
         const QString database = folder->filePath(QStringLiteral("lib.db"));
-        if (!fat)
+        if (!fat) {
             ASSERT_TRUE(QFile::setPermissions(
                 database, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+        }
         ASSERT_TRUE(ReadableByOthers(database)) << "the volume shows every file readable";
         EXPECT_EQ(KeepsNoFileModes(folder->path()), fat);
 
@@ -128,9 +129,10 @@ TEST(ProgramFolderOnAFatVolume, ReadableFilesAreNamedForTheVolumeNotForAChmod)
         const QString config = folder->filePath(QStringLiteral("ostrel.ini"));
         ASSERT_TRUE(WriteConfigFile(folder->path(), QStringLiteral("LIB"), QStringLiteral("host=db.example"),
             QStringLiteral("reader"), QStringLiteral("Geheim99")));
-        if (!fat)
+        if (!fat) {
             ASSERT_TRUE(QFile::setPermissions(
                 config, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        }
         const QString warning = ReadableConfigWarning(config);
         EXPECT_TRUE(warning.contains(QStringLiteral("用户名和密码"))) << warning.toStdString();
         EXPECT_EQ(warning.contains(QStringLiteral("不保存文件权限")), fat) << warning.toStdString();

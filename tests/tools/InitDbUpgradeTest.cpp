@@ -212,8 +212,9 @@ TEST_P(InitDbUpgrade, ALibraryOfRealisticSizeUpgradesWithEveryRowKept)
         << conn->lastError().toStdString();
     EXPECT_EQ(values(*conn, QStringLiteral("SELECT circ_times FROM call_no_lst WHERE call_no = 'TP311/1'")),
         QStringList { "2147483648" });
-    if (conn->backend() == db::Backend::Sqlite)
+    if (conn->backend() == db::Backend::Sqlite) {
         EXPECT_EQ(values(*conn, QStringLiteral("PRAGMA integrity_check")), QStringList { "ok" });
+    }
 }
 
 OSTREL_BOTH_BACKENDS(InitDbUpgrade);

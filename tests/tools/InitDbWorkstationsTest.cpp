@@ -134,8 +134,10 @@ TEST_P(DatabaseUpgradeTest, AnUpgradeWithAnotherProgramConnectedIsRefusedAndChan
     options.lockWaitMs = 300;
     {
         OtherWorkstation workstation(*database);
-        if (GetParam() == TestBackend::Sqlite) // the embedded database's other programs show only as writers
+        // the embedded database's other programs show only as writers
+        if (GetParam() == TestBackend::Sqlite) {
             ASSERT_TRUE(workstation.hold({ "UPDATE sys_comm_para SET sys_para_value = sys_para_value" }));
+        }
         const InitDbResult refused = InitializeDatabase(options);
         EXPECT_FALSE(refused.ok);
         const QString why = GetParam() == TestBackend::Postgres ? QStringLiteral("而数据库还有 1 个其他连接：")

@@ -526,8 +526,9 @@ TEST_F(MoveToServerTest, EveryTableArrivesRowForRowAndTheOperatorsLogInAsBefore)
         }
         ASSERT_FALSE(columns.isEmpty());
         const QStringList ours = tableRows(*here, table, columns, numeric);
-        if (table != QLatin1String("sys_schema_version"))
+        if (table != QLatin1String("sys_schema_version")) {
             EXPECT_GE(ours.size(), 3);
+        }
         EXPECT_EQ(tableRows(*there, table, columns, numeric), ours);
     }
     here.reset();
