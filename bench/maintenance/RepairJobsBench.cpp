@@ -168,7 +168,8 @@ void RepairJobRows(benchmark::State& state)
         state.SkipWithError("no database for this backend");
         return;
     }
-    const int job = int(state.range(1));
+    // The job by its place in the list of repair jobs: 0, 2, 3 and 4 are the ones over the readers' rows.
+    const auto job = RepairJob(state.range(1));
     const int count = int(state.range(2));
     if (!fillLibrary(count)) {
         state.SkipWithError(gErrDesc.toStdString().c_str());

@@ -102,7 +102,7 @@ bool RunWriter(MarcExportWriter&& writer, int)
 bool ExportStandard(int count)
 {
     MarcExchangeParam = ExchangeParams {};
-    MarcExchangeParam.ExportType = 1;
+    MarcExchangeParam.ExportType = ExportKind::StandardMarc;
     MarcExchangeParam.JoinKind = QStringLiteral("marc_idx");
     MarcExchangeParam.FullCond = QStringLiteral("marc_rec_no <> ''");
     MarcExchangeParam.WithHoldings = -1;

@@ -43,7 +43,7 @@ bool writeFile(int count)
 bool runImport(int)
 {
     ExchangeParams& p = MarcExchangeParam;
-    p.ExportType = 0;
+    p.ExportType = ExportKind::InternalMarc;
     p.ImportFile = gFile;
     p.ImportDir.clear();
     p.MarcType = QStringLiteral("C");
