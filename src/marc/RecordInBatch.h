@@ -11,8 +11,9 @@
 // waited for; the caller does the record on its own, once its batch is committed.
 constexpr short kRecordHeldElsewhere = -3;
 
-// The record is locked and worked on inside the open transaction, behind a savepoint, and never committed
-// here. 0 done (kept in the transaction); 1 nothing to do, -1 failed and kRowLeftSelection (no longer
+// The record is locked and worked on inside the open transaction, behind a savepoint (none when the
+// transaction is undone whole on a failure, Connection::undoWholeTransactionOnFailure: its writes are then
+// the caller's to roll back), and never committed here. 0 done (kept in the transaction); 1 nothing to do, -1 failed and kRowLeftSelection (no longer
 // stored) undone alone, back to the savepoint, the failure kept in the error record; a record another
 // workstation holds gives kRecordHeldElsewhere at once, without waiting for it while the batch holds the
 // records before it.

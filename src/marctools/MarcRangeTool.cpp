@@ -254,11 +254,10 @@ void MarcRangeTool::runInBatches(const QString& question,
         return;
     lblNum->setText(QString::number(count));
     m_run->startRecords(count, [display](int done, int all, const QString& recno) { display(all - done, recno); });
-    RecordBatches batches(runName);
+    RecordBatches batches(runName, inBatch, alone);
     m_run->walkRecords([&](const QString& recno, const ResultShape&, int) {
         const bool goesOn = m_run->runRecord(recno, [&] {
-            const short status = batches.work(
-                recno, [&] { return inBatch(recno); }, [&] { return alone(recno); });
+            const short status = batches.work(recno);
             // Window events wait for the batch's commit: nothing else of the program runs inside it.
             m_run->holdEvents(batches.isOpen());
             return status;

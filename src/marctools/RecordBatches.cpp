@@ -6,6 +6,9 @@
 #include "marc/RecordInBatch.h"
 #include "platform/db/Connection.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 int gBatchRecords = 0; // 0: RecordBatches::kBatchRecords
@@ -13,15 +16,22 @@ std::function<void(int)> gProbe;
 
 } // namespace
 
-RecordBatches::RecordBatches(QString run)
+RecordBatches::RecordBatches(
+    QString run, std::function<short(const QString&)> inBatch, std::function<short(const QString&)> alone)
     : m_run(std::move(run))
+    , m_inBatch(std::move(inBatch))
+    , m_alone(std::move(alone))
 {
+    if (gOraDatabase)
+        gOraDatabase->connection().holdLargePageCache(true);
 }
 
 RecordBatches::~RecordBatches()
 {
     if (m_open)
         abandon();
+    if (gOraDatabase)
+        gOraDatabase->connection().holdLargePageCache(false);
 }
 
 void RecordBatches::SetBatchRecords(int records)
@@ -46,7 +56,7 @@ bool RecordBatches::rolledBackUnderIt() const
     return !gOraDatabase || !gOraDatabase->connection().inTransaction();
 }
 
-short RecordBatches::begin()
+short RecordBatches::begin(bool undoWhole)
 {
     // Another workstation's save that waited for the batch before takes the write lock now, not after
     // the whole run.
@@ -57,32 +67,83 @@ short RecordBatches::begin()
     m_open = true;
     m_records = m_done = 0;
     m_lastKey.clear();
+    m_keys.clear();
+    m_statuses.clear();
+    m_undoWhole = undoWhole;
+    if (undoWhole)
+        gOraDatabase->connection().undoWholeTransactionOnFailure();
     m_since.start();
     return 0;
 }
 
-short RecordBatches::work(
-    const QString& key, const std::function<short()>& inBatch, const std::function<short()>& alone)
+short RecordBatches::work(const QString& key)
 {
     if (m_open && rolledBackUnderIt()) {
         m_open = false;
         m_lost += m_done;
     }
-    if (!m_open && begin() < 0)
+    if (!m_open && begin(true) < 0)
         return -1;
-    const short status = inBatch();
+    const short status = m_inBatch(key);
+    // Without its savepoint the record's part-done writes are the batch's (on the server its transaction
+    // refuses everything after the failure): the batch is undone and its records before it done again.
+    // A transaction that ended under the record (its connection gone) is lost as it would have been.
+    if (m_undoWhole && status != 0 && status != kRowLeftSelection && !rolledBackUnderIt()
+        && !gOraDatabase->connection().isBroken() && redoBefore() < 0)
+        return -1;
+    return settle(key, status, true);
+}
+
+// The batch undone after a record that failed or is held without a savepoint of its own: the records
+// before it are done again in a batch whose records each have one, and its failure (told already, by its
+// work) kept for the caller. A record that the caller was told is done and now is not, its own failure
+// told by its work, is counted lost. -1 when the batch could not be begun again: the records before it
+// are lost.
+short RecordBatches::redoBefore()
+{
+    const ErrorRecord failure = CurrentErrorRecord();
+    const QStringList keys = std::exchange(m_keys, {});
+    const QList<short> statuses = std::exchange(m_statuses, {});
+    m_open = false;
+    LIB_DB_Rollback();
+    for (qsizetype i = 0; i <= keys.size(); ++i) {
+        if (!m_open && begin(false) < 0) {
+            m_lost += int(std::count(statuses.cbegin() + i, statuses.cend(), short(0)));
+            return -1;
+        }
+        if (i == keys.size())
+            break;
+        const bool told = statuses[i] == 0;
+        m_redoing = true;
+        const short again = settle(keys[i], m_inBatch(keys[i]), told);
+        m_redoing = false;
+        if (told && again != 0)
+            ++m_lost;
+    }
+    RestoreErrorRecord(failure);
+    return 0;
+}
+
+// What follows the work on a record in the open batch: a record another workstation holds is done alone
+// after the batch, the batch is closed when the record failed or it is full. countsDone: the record counts
+// among the batch's records done (lost with it) when its work gave 0.
+short RecordBatches::settle(const QString& key, short status, bool countsDone)
+{
     if (status == kRecordHeldElsewhere) {
         // Its holder may be waiting for a record of this batch: the batch goes first, then the record
         // is waited for with nothing else held.
         if (close() < 0)
             return -1;
-        return alone();
+        return m_alone(key);
     }
+    const bool done = status == 0 && countsDone;
     ++m_records;
-    if (status == 0)
+    if (done)
         ++m_done;
     m_lastKey = key;
-    if (gProbe)
+    m_keys << key;
+    m_statuses << status;
+    if (gProbe && !m_redoing)
         gProbe(m_records);
     // A record that failed ends its batch at once: what the failure said (a lost connection, a full
     // disk) is then told with no transaction open, and the records before it are kept when they can be.
@@ -90,7 +151,7 @@ short RecordBatches::work(
         return status;
     const ErrorRecord failure = CurrentErrorRecord();
     if (close() < 0) {
-        if (status == 0)
+        if (done)
             --m_lost; // the record itself fails: it is no record counted done
         return -1;
     }

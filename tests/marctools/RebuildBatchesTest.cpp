@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -190,7 +191,8 @@ TEST_P(RebuildBatches, ARecordHeldElsewhereIsDoneAloneAfterTheBatchBeforeIt)
 }
 
 // A record whose index rows the database refuses, in the middle of a batch, is undone alone back to its
-// former rows; the batch's other records are re-indexed and kept, and the run goes on.
+// former rows, its failure written to the log once; the batch's other records are re-indexed and kept,
+// and the run goes on.
 TEST_P(RebuildBatches, ARecordWhoseRowsAreRefusedIsUndoneAloneAndItsBatchKept)
 {
     spoilIndexes();
@@ -198,8 +200,11 @@ TEST_P(RebuildBatches, ARecordWhoseRowsAreRefusedIsUndoneAloneAndItsBatchKept)
     for (const QString& sql : RefuseRowsSql(database->backend(), QStringLiteral("marc_idx"), QStringLiteral("INSERT"),
              QStringLiteral("NEW.marc_rec_no = '%1'").arg(numbers[4])))
         ASSERT_EQ(database->setUpAsOwner(sql), QString());
+    const qsizetype logFrom = logText().size();
     const QStringList shown = runTool({});
     EXPECT_TRUE(shown.join(u'\n').contains(numbers[4])) << "the failed record named: " << shown.join(u'\n').toStdString();
+    const QString logged = logText().mid(logFrom);
+    EXPECT_EQ(logged.count(numbers[4]), 1) << logged.toStdString();
     QList<bool> expected = firstWhole(kRecords);
     expected[4] = false;
     EXPECT_EQ(wholeIndexes(), expected);
@@ -254,6 +259,30 @@ TEST_P(RebuildBatches, NoWindowEventRunsInsideABatch)
     EXPECT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
     EXPECT_EQ(inside, 0);
     EXPECT_GT(between, 0);
+    EXPECT_EQ(wholeIndexes(), firstWhole(kRecords));
+}
+
+// On the embedded database the run's batches have a page cache large enough for their changed pages (a
+// smaller one writes them to the log before the commit and reads them back), and the run leaves the cache
+// as it found it, for the program's own work after it.
+TEST_P(RebuildBatches, TheBatchesHaveALargerPageCacheAndTheRunPutsItBack)
+{
+    if (database->backend() == TestBackend::Postgres)
+        GTEST_SKIP() << "the server's buffers are its own";
+    const auto cacheKb = [] {
+        db::RowSet size;
+        EXPECT_TRUE(gOraDatabase->connection().query(QStringLiteral("PRAGMA cache_size"), size));
+        const qint64 n = size.rows.value(0).value(0).toLongLong();
+        return n < 0 ? -n : n * 4; // negative: KB; positive: pages
+    };
+    spoilIndexes();
+    const qint64 before = cacheKb();
+    qint64 inBatch = 0;
+    RecordBatches::SetBatchProbe([&](int) { inBatch = std::max(inBatch, cacheKb()); });
+    const QStringList shown = runTool({});
+    EXPECT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
+    EXPECT_GE(inBatch, 32 * 1024) << "before the run: " << before << " KB";
+    EXPECT_EQ(cacheKb(), before);
     EXPECT_EQ(wholeIndexes(), firstWhole(kRecords));
 }
 

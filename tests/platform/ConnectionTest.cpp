@@ -142,6 +142,41 @@ TEST_P(ConnectionTest, UnitsInsideATransactionUndoOnlyThemselves)
     EXPECT_TRUE(conn->lastError().isEmpty());
 }
 
+// A transaction that is undone whole when a unit fails (the index rebuild's batch) gives its units no
+// savepoint: the failure is the transaction's to roll back. The next transaction's units undo only
+// themselves again, and a unit outside any transaction still has one of its own.
+TEST_P(ConnectionTest, AfterATransactionUndoneWholeUnitsUndoOnlyThemselvesAgain)
+{
+    run(QStringLiteral("CREATE TABLE whole_t (a VARCHAR(5), CONSTRAINT PK_WHOLE_T PRIMARY KEY (a))"));
+    const QString insert = QStringLiteral("INSERT INTO whole_t VALUES (?)");
+    const auto twice = [&](const QString& a) { return conn->exec(insert, { a }) && conn->exec(insert, { a }); };
+    conn->undoWholeTransactionOnFailure(); // no transaction open: nothing to undo whole
+    EXPECT_FALSE(conn->atomically([&] { return twice(QStringLiteral("0")); }));
+    EXPECT_EQ(count(QStringLiteral("whole_t")), 0);
+    ASSERT_TRUE(conn->begin());
+    conn->undoWholeTransactionOnFailure();
+    EXPECT_TRUE(conn->atomically([&] { return conn->exec(insert, { QStringLiteral("1") }); }));
+    EXPECT_FALSE(conn->atomically([&] { return twice(QStringLiteral("2")); }));
+    ASSERT_TRUE(conn->rollback());
+    EXPECT_EQ(count(QStringLiteral("whole_t")), 0);
+
+    for (const bool committed : { true, false }) {
+        SCOPED_TRACE(committed ? "after a commit" : "after a rollback");
+        ASSERT_TRUE(conn->begin());
+        conn->undoWholeTransactionOnFailure();
+        EXPECT_TRUE(conn->exec(insert, { committed ? QStringLiteral("c") : QStringLiteral("r") }));
+        ASSERT_TRUE(committed ? conn->commit() : conn->rollback());
+        const qint64 before = count(QStringLiteral("whole_t"));
+        ASSERT_TRUE(conn->begin());
+        EXPECT_FALSE(conn->atomically([&] { return twice(QStringLiteral("3")); }));
+        EXPECT_FALSE(conn->exec(insert, { QStringLiteral("c") }));
+        EXPECT_TRUE(conn->exec(insert, { QStringLiteral("4") })) << conn->lastError().toStdString();
+        ASSERT_TRUE(conn->commit()) << conn->lastError().toStdString();
+        EXPECT_EQ(count(QStringLiteral("whole_t")), before + 1);
+        run(QStringLiteral("DELETE FROM whole_t WHERE a = '4'"));
+    }
+}
+
 // A batch is one unit: statements whose answers the server gives together. Inside a transaction a
 // failure anywhere in it, reported with its own error, undoes the whole batch and nothing before it;
 // a query in the middle sees what the batch wrote so far; a batch longer than one pipeline holds

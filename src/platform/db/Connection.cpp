@@ -212,6 +212,7 @@ bool Connection::begin()
         return false;
     m_inTransaction = true;
     m_savepointDepth = 0;
+    m_undoWhole = false;
     return true;
 }
 
@@ -251,7 +252,7 @@ bool Connection::rollback()
 bool Connection::atomically(const std::function<bool()>& work)
 {
     // A failure inside a batch undoes the whole batch, so its units need no savepoints of their own.
-    if (m_batching)
+    if (m_batching || (m_undoWhole && m_inTransaction))
         return work();
     if (!m_inTransaction) {
         if (!begin())

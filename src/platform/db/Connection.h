@@ -145,6 +145,12 @@ public:
     // Runs work as one unit, as the server runs a procedure call: inside an open transaction a
     // failure undoes only what work did; outside one, work runs in a transaction of its own.
     bool atomically(const std::function<bool()>& work);
+    // For a transaction that is rolled back whole whenever a unit of it fails (the index rebuild's batch,
+    // whose records are then done again one by one): until it ends, its units (atomically, batched, a
+    // statement on its own on the server) take no savepoint, which nothing would be rolled back to. A unit
+    // that fails then leaves the transaction to its rollback (the server's refuses every later statement).
+    // Nothing without an open transaction; the next begin() clears it.
+    void undoWholeTransactionOnFailure() { m_undoWhole = m_inTransaction; }
 
     // Runs work as one unit whose statements need no answer but success: the shared server gets
     // them together and answers them together, instead of one round trip each. A failure anywhere
@@ -165,6 +171,12 @@ public:
     // own guarantee and is not touched.
     virtual bool holdCommitSyncs(bool hold) { return (void)hold, true; }
     virtual bool syncCommitted() { return true; }
+    // For a bulk job whose transactions each change many pages of large indexes (the index rebuild's
+    // batches, hundreds of records' terms each): while held, the embedded database's page cache is large
+    // enough to keep a transaction's changed pages until its commit, where the default one writes them to
+    // the log before it and reads them back from there. Released, the cache is as before. The server's
+    // buffers are its own.
+    virtual void holdLargePageCache(bool hold) { (void)hold; }
 
     // Between two transactions of a long job that writes in many (the index rebuild's batches): lets a
     // writer of another workstation that waits for the write lock take it before the job's next
@@ -209,6 +221,7 @@ protected:
     bool m_inTransaction = false;
     int m_savepointDepth = 0;
     bool m_batching = false; // inside batched(): its savepoint covers every statement
+    bool m_undoWhole = false; // undoWholeTransactionOnFailure() for the open transaction
 
 private:
     QString m_error;

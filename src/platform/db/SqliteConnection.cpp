@@ -473,6 +473,27 @@ std::unique_ptr<Connection> SqliteConnection::open(const ConnectInfo& info, QStr
     return c;
 }
 
+void SqliteConnection::holdLargePageCache(bool hold)
+{
+    // A batch of the rebuild changes about as many pages of the term index as it writes terms (15,000 for
+    // 500 records, 60 MB of 4 KB pages) once the index is larger than that. The cache takes its pages as
+    // they are changed: a smaller batch costs no more memory than before.
+    constexpr qint64 held = -65536; // KB
+    if (hold == (m_cacheBefore != 0))
+        return;
+    if (hold) {
+        RowSet size;
+        if (!query(QStringLiteral("PRAGMA cache_size"), size) || size.rows.isEmpty())
+            return;
+        const qint64 before = size.rows[0][0].toLongLong();
+        if (before != 0 && execControl(QStringLiteral("PRAGMA cache_size = %1").arg(held)))
+            m_cacheBefore = before;
+        return;
+    }
+    if (execControl(QStringLiteral("PRAGMA cache_size = %1").arg(m_cacheBefore)))
+        m_cacheBefore = 0;
+}
+
 bool SqliteConnection::holdCommitSyncs(bool hold)
 {
     // SQLite changes how a commit syncs only between transactions: a hold asked for inside one is not

@@ -30,6 +30,7 @@ public:
     QStringList tableNames() override;
     bool holdCommitSyncs(bool hold) override;
     bool syncCommitted() override;
+    void holdLargePageCache(bool hold) override;
     void makeWayForWaitingWriters() override;
     bool commitOutcomeUnknown() const override { return m_commitUnsure; }
     // Why the connection no longer writes: a wait for the disk failed on it (distrust). "" while none did.
@@ -81,6 +82,7 @@ private:
     sqlite3* m_db = nullptr;
     QString m_file; // the database file, while it is counted among the open ones; "" in memory
     bool m_syncsHeld = false; // commits do not wait for the disk (holdCommitSyncs)
+    qint64 m_cacheBefore = 0; // the page cache's size before holdLargePageCache, 0 when not held
     bool m_releaseOwed = false; // the hold ends with the open transaction
     QString m_diskFault; // why the connection is no longer trusted (distrust); "" while it is
     bool m_commitUnsure = false; // the last commit tried failed at its wait for the disk
