@@ -54,7 +54,8 @@ public:
     void close();
 
     const QString& path() const { return m_path; }
-    // Why the last write or sync failed, in the system's words (a sync's too, which QFile never learns of).
+    // Why the last write, sync or finish failed, in the system's words (a sync's too, which QFile never
+    // learns of); "" when none did.
     QString errorString() const;
     // Where this run's open kept the log of an earlier run that did not finish; "" when there was none.
     const QString& keptEarlier() const { return m_keptEarlier; }
