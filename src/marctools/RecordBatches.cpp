@@ -113,7 +113,8 @@ short RecordBatches::close()
         return -1;
     }
     // The mark is committed with the batch's records, or lost with them.
-    if ((!m_run.isEmpty() && !m_lastKey.isEmpty() && WriteRunMark(m_run, m_lastKey) < 0) || LIB_DB_CommitTrans() != 0) {
+    if ((!m_run.isEmpty() && !m_lastKey.isEmpty() && WriteRunMark(m_run, m_lastKey) < 0)
+        || LIB_DB_CommitTrans() != 0) {
         const ErrorRecord failure = CurrentErrorRecord();
         LIB_DB_Rollback();
         RestoreErrorRecord(failure);
