@@ -356,7 +356,7 @@ bool JobLog::open(const QString& path, QString* why)
 bool JobLog::write(const QByteArray& bytes)
 {
     if (!m_file.isOpen())
-        return false;
+        return closedFault();
     if (m_file.write(bytes) != bytes.size()) {
         m_fault = WriteFaultText(m_file);
         return false;
@@ -373,11 +373,20 @@ bool JobLog::writeDurably(const QByteArray& bytes)
 bool JobLog::sync()
 {
     if (!m_file.isOpen())
-        return false;
+        return closedFault();
     const QString fault = syncFile(m_file, m_path);
     if (!fault.isEmpty())
         m_fault = fault;
     return fault.isEmpty();
+}
+
+bool JobLog::closedFault()
+{
+    // Nothing reaches a log that is not open (never opened, or closed): the system's words for it, never
+    // Qt's "unknown error".
+    if (m_fault.isEmpty())
+        m_fault = systemWords(EBADF);
+    return false;
 }
 
 QString JobLog::errorString() const
@@ -390,11 +399,8 @@ QString JobLog::errorString() const
 
 bool JobLog::finish()
 {
-    if (!m_file.isOpen()) {
-        if (m_fault.isEmpty())
-            m_fault = QDir::toNativeSeparators(m_path) + QStringLiteral("：") + systemWords(EBADF);
-        return false;
-    }
+    if (!m_file.isOpen())
+        return closedFault();
     const bool synced = sync();
     m_file.close();
     // The log is on the disk before its mark goes: a cut between leaves a finished log marked, kept

@@ -110,6 +110,8 @@ public:
     static bool TakenUp(const QString& path);
 
 private:
+    // False, with the reason of a log that is not open kept as its fault.
+    bool closedFault();
     std::unique_ptr<SharedFileLock> m_lock;
     QFile m_file;
     QString m_fault; // the system's words for the last write or sync that failed
