@@ -117,7 +117,7 @@ short LIB_WriteLogFile(const QString&, const QString& text, short)
     }
     const QByteArray bytes = gbk::encodeWithNumbers(line);
     if (file.write(bytes) != bytes.size() || !file.flush()) {
-        FillErrorRecord(ErrKind::LogWrite, kDiskFull, file.errorString(), QStringLiteral("LIB_WriteLogFile"));
+        FillErrorRecord(ErrKind::LogWrite, kDiskFull, WriteFaultText(file), QStringLiteral("LIB_WriteLogFile"));
         return -1;
     }
     return 0;

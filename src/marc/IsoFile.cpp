@@ -43,6 +43,12 @@ QString NotMarcFileReason(const QString& path)
     return QStringLiteral("文件%1不是MARC文件：其中没有一条ISO 2709格式的记录，没有导入").arg(path);
 }
 
+QString FileNotReadWholeReason(const QString& path, qint64 lastLine, const IsoFileReader& reader)
+{
+    return QStringLiteral("文件%1读到第%2行（前%3字节）之后不能再读取：%4；此后的记录都没有读到，条数不明")
+        .arg(path, QString::number(lastLine), QString::number(reader.failedAt()), reader.error());
+}
+
 IsoFileReader::IsoFileReader(const QString& path, qsizetype sliceBytes)
     : m_file(path)
     , m_sliceBytes(qMax(sliceBytes, kMaxRecordBytes + 1))
@@ -119,9 +125,11 @@ bool IsoFileReader::fill()
     }
     if (m_buffer.size() - m_filled < kReadBytes)
         m_buffer.resize(m_filled + kReadBytes);
+    const qint64 at = m_file.pos();
     const qint64 read = m_file.read(m_buffer.data() + m_filled, m_buffer.size() - m_filled);
     if (read < 0) {
         m_error = m_file.errorString();
+        m_failedAt = at;
         return false;
     }
     m_fileEnded = read == 0;

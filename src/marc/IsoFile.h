@@ -46,6 +46,8 @@ public:
     // The next piece; false at the end of the file or when reading failed (error() then says why).
     bool next(IsoFilePiece& piece);
     QString error() const { return m_error; }
+    // The bytes of the file read before the read that failed: where the file could not be read further.
+    qint64 failedAt() const { return m_failedAt; }
     // The pieces not read yet, read to the end of the file: what a run that stopped never tried.
     int countRest();
     // The pieces of a whole file; 1 for a file that cannot be read (a run would fail it as one).
@@ -94,4 +96,11 @@ private:
     bool m_gapFilling = true; // the open stretch holds only filling so far
     QByteArray m_gapHead; // its first bytes, as many as a piece holds
     QString m_error;
+    qint64 m_failedAt = 0;
 };
+
+// What a run says of a file it could not read to its end after it had read lastLine's records (the
+// reader's error()): the file, the last line read and the bytes read before the failure, the system's
+// reason. The records after that point were never read, and their number is not known: they are counted
+// neither failed nor untried. A file that fails before its first line is the file's failure as a whole.
+QString FileNotReadWholeReason(const QString& path, qint64 lastLine, const IsoFileReader& reader);

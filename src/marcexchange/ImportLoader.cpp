@@ -20,6 +20,7 @@
 #include "marcexchange/HoldingsFields.h"
 #include "marcexchange/ImportNumbering.h"
 #include "marcexchange/MarcExchangeParam.h"
+#include "marcexchange/frmImport01.h"
 #include "marctools/MarcImportLog.h"
 #include "marctools/MarcJobRun.h"
 #include "platform/db/Connection.h"
@@ -236,14 +237,19 @@ bool ImportRun::importFile(const QString& path)
             return false;
         }
     }
-    if (!reader.error().isEmpty()) {
-        m_run.runRecord(path, [&] {
-            return refuse(
-                QStringLiteral("文件%1读到第%2行时出错：%3").arg(path, QString::number(piece.line), reader.error()));
-        });
+    if (reader.error().isEmpty()) {
+        log.fileRead(path);
+    } else if (piece.line == 0) { // nothing of it read: the file's failure as a whole
+        m_run.runBeforeFile(
+            path, [&] { return refuse(QStringLiteral("文件%1不能读取：%2").arg(path, reader.error())); });
         countFailure(kMarcError, QByteArray());
     } else {
-        log.fileRead(path);
+        // The records read were worked on; those after the failure were never read, their number unknown.
+        const QString reason = FileNotReadWholeReason(path, piece.line, reader);
+        m_run.fileNotReadWhole(reason);
+        ++progress.filesNotReadWhole;
+        log.line(reason);
+        log.line(kDashes);
     }
     return true;
 }
@@ -475,7 +481,7 @@ short ImportRun::storeAtOnce(const MarcRecord& record, bool exists, RecordHoldin
         log.takeBack(record.recno); // tried again in its turn, or said not stored
     ClearRuntimeError();
     ClearErrorRecord();
-    LogStorageFaultBeforeRetry(failure, QStringLiteral("记录号") + record.recno);
+    LogStorageFaultBeforeRetry(failure, m_run.caption(), QStringLiteral("记录号") + record.recno);
     return 1;
 }
 
@@ -609,7 +615,10 @@ QString ImportOutcome(const ImportProgress& p)
                 ? QString()
                 : QStringLiteral("；另一工作站同时存入的记录%1条，记录号已属于另一条记录而另编新号的记录%2条")
                       .arg(p.storedMeanwhile)
-                      .arg(p.renumberedRecords));
+                      .arg(p.renumberedRecords))
+        + (p.filesNotReadWhole == 0
+                ? QString()
+                : QStringLiteral("；%1个文件没有读完，其中没有读到的记录条数不明").arg(p.filesNotReadWhole));
 }
 
 QString ImportLogPath()
@@ -672,6 +681,7 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
     }
     const bool folderRun = params.ImportFile.isEmpty();
 
+    run.setCaption(kImportWizardTitle);
     run.begin();
     import.progress.startTime = timeOfDay();
     run.startRecords(0, [&import](int, int, const QString&) { import.show(); });
@@ -698,11 +708,14 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
     import.stop.tally.failed = import.progress.errNum;
     import.stop.tally.unknown = import.progress.unknownRecords - run.unknownOnDisk();
     // Refused holdings are no failed records: the step and the log count them apart.
-    const QString end = ImportEndMessage(run.caption(), import.log, import.progress.errNum > 0, import.stop);
+    const QString end = ImportEndMessage(
+        run.caption(), import.log, import.progress.errNum > 0 || import.progress.filesNotReadWhole > 0, import.stop);
     if (import.stop.stopped())
         import.log.line(end.mid(1));
     import.log.line(ImportOutcome(import.progress));
-    if (import.stop.stopped())
+    // A file not read to its end is taken up by the next run after the records this one stored, as a stopped
+    // run's are: its log is kept beside.
+    if (import.stop.stopped() || import.progress.filesNotReadWhole > 0)
         import.log.close(); // kept beside by the next run
     else
         import.log.finish();

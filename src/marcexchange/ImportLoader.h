@@ -30,6 +30,9 @@ struct ImportProgress
     int num = 0; // lblNum: records committed, new or already present
     int errNum = 0; // lblErrNum: records, lines and files that failed
     int unknownRecords = 0; // records whose commits' answers were lost: stored or not, as the run's mark tells
+    // Files that could not be read to their ends: their records after the failure, never read, are
+    // counted nowhere, as their number is not known.
+    int filesNotReadWhole = 0;
     QString speed; // lblSpeed: seconds per record over the last 100, "00.00"; empty until then
     int speedMarks = 0; // how often the speed was set
     int newRecords = 0; // records saved by the run
@@ -55,7 +58,7 @@ using ImportDisplay = std::function<void(const ImportProgress&)>;
 
 // The outcome of a run in one line, as the step and the end of the log give it: new records, records
 // already present with the holdings added to them and those found stored already, failed records,
-// refused holdings.
+// refused holdings, and the files not read to their ends.
 QString ImportOutcome(const ImportProgress& progress);
 
 // The log of a run: "Import" + the server date + ".txt" in the TMP folder; empty when the server's

@@ -19,13 +19,15 @@
 // How the import's kept logs are read back and settled by their runs' marks, and what the day's log says
 // of a record tried again.
 
-void LogStorageFaultBeforeRetry(const ErrorRecord& failure, const QString& what)
+void LogStorageFaultBeforeRetry(const ErrorRecord& failure, const QString& job, const QString& what)
 {
     if (!db::isStorageError(failure.oraCode))
         return;
     const ErrorRecord before = CurrentErrorRecord();
     LIB_WriteLogFile(QString(),
-        what + QStringLiteral("：数据库写到磁盘时出错，再逐步存入一次（%1）").arg(failure.description), 0);
+        job + QStringLiteral("：") + what
+            + QStringLiteral("：数据库写到磁盘时出错，再逐步存入一次（%1）").arg(failure.description),
+        0);
     RestoreErrorRecord(before);
 }
 

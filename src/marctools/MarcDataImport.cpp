@@ -168,7 +168,7 @@ short SaveImportedRecordAtOnce(MarcRecord& record, const MarcImportStamp& stamp,
     }
     ClearRuntimeError();
     ClearErrorRecord();
-    LogStorageFaultBeforeRetry(failure, QStringLiteral("记录号") + RecordNumberText(number));
+    LogStorageFaultBeforeRetry(failure, stamp.job, QStringLiteral("记录号") + RecordNumberText(number));
     return 1;
 }
 

@@ -30,6 +30,7 @@ struct MarcImportStamp
     QString docType;
     QString oper; // the operator, cut to 4 characters
     bool pinyin = false; // chkPY: 0x1F "9" becomes 0x1F "A", and the 905 fields go
+    QString job; // the import's caption, which begins its lines in the day's log
 };
 
 // The stamp of the family option (0 bibliographic, 1 copy-cataloguing, 2 authority) and the type
@@ -82,4 +83,3 @@ short SaveImportedRecordAtOnce(MarcRecord& record, const MarcImportStamp& stamp,
 // At the end of a run the register holds at least the last number used, never less than it held.
 // 0, or -1 when it failed (rolled back, reported).
 short RaiseRegisterAfterImport(short kind, qint64 lastNumber);
-

@@ -174,6 +174,6 @@ short SettleLastStored(EarlierImport& earlier, short kind, UnmarkedLast unmarked
 
 // A record's save in one transaction failed (failure, as its report was held back) and the record is tried
 // again step by step: a failure of the database's storage (a full disk, a write the disk refused) goes to
-// the day's log with the disk's reason, what (the record) named, so that a fault the second try got past
-// is never silent. The error record is left as it was.
-void LogStorageFaultBeforeRetry(const ErrorRecord& failure, const QString& what);
+// the day's log with the disk's reason, the job (its caption) and what (the record) named, so that a fault
+// the second try got past is never silent. The error record is left as it was.
+void LogStorageFaultBeforeRetry(const ErrorRecord& failure, const QString& job, const QString& what);

@@ -27,6 +27,7 @@ namespace {
 // record on a fast database.
 constexpr qint64 kRepaintMs = 200;
 constexpr int kNamedRecords = 10;
+int gRepaintRecords = 0; // MarcJobRun::SetRepaintRecords; 0: by the clock
 
 // Why a row counted at the start was not met: the run cannot tell a row deleted from one changed so that
 // it no longer matches, or one another workstation's run has done.
@@ -59,7 +60,21 @@ MarcJobRun::~MarcJobRun()
 
 QString MarcJobRun::caption() const
 {
+    if (!m_caption.isEmpty())
+        return m_caption;
     return m_window ? m_window->windowTitle() : QString();
+}
+
+void MarcJobRun::SetRepaintRecords(int records)
+{
+    gRepaintRecords = records;
+}
+
+void MarcJobRun::fileNotReadWhole(const QString& reason)
+{
+    ++m_filesNotReadWhole;
+    LIB_WriteLogFile(QString(), caption() + QStringLiteral("：") + reason, 0);
+    ClearErrorRecord(); // a failed log write leaves nothing for the next record
 }
 
 void MarcJobRun::begin()
@@ -70,6 +85,7 @@ void MarcJobRun::begin()
     m_stopWhy.clear();
     m_stoppedByClose = false;
     m_storageCode = 0;
+    m_filesNotReadWhole = 0;
     m_total = m_done = m_nothingToDo = m_lostDone = m_unsureDone = m_unknownOnDisk = m_left = m_leftUnmet = m_counted
         = 0;
     m_committed = m_syncedCommitted = 0;
@@ -489,8 +505,11 @@ void MarcJobRun::releaseSyncs()
 
 void MarcJobRun::showCounters(bool force)
 {
-    if (!force && m_sinceRepaint.isValid() && m_sinceRepaint.elapsed() < kRepaintMs)
-        return;
+    if (!force) {
+        if (gRepaintRecords > 0 ? m_done % gRepaintRecords != 0
+                                : m_sinceRepaint.isValid() && m_sinceRepaint.elapsed() < kRepaintMs)
+            return;
+    }
     m_sinceRepaint.start();
     syncRecords(false);
     if (m_progress)

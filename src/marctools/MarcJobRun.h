@@ -172,8 +172,22 @@ public:
     bool storageFailed() const { return m_storageCode != 0; }
     // What was reported for the record last worked on.
     const QStringList& recordReports() const { return m_reports; }
-    // The run's caption in the log: the window's title.
+    // The run's caption in the log and its boxes: the one the job gave (setCaption), else the window's title.
     QString caption() const;
+    // A job that runs outside a window of its own names itself: every line it writes to the day's log begins
+    // with its caption, never with a bare "：".
+    void setCaption(const QString& caption) { m_caption = caption; }
+    // The file a job reads could not be read past a point (FileNotReadWholeReason says which file, where and
+    // why): the day's log says so as the file's, never as a record's, and no record past that point is
+    // counted, done, failed or untried, as their number is not known.
+    void fileNotReadWhole(const QString& reason);
+    // The files the run could not read to their ends.
+    int filesNotReadWhole() const { return m_filesNotReadWhole; }
+
+    // For the tests: the counters repaint, and the commits held since are synced, every `records` records
+    // instead of every few tenths of a second (0: by the clock again), so that which wait for the disk comes
+    // after which record does not depend on the machine's speed.
+    static void SetRepaintRecords(int records);
 
     // The insertion of the failure message: "2条记录（0000000003、0000000007）", at most ten numbers.
     static QString FailureSummary(const QStringList& records);
@@ -221,6 +235,8 @@ private:
     bool m_sayLeft = true;
     bool m_eventsHeld = false;
     bool m_beforeFile = false; // the work in hand comes before a file's first record (runBeforeFile)
+    int m_filesNotReadWhole = 0;
+    QString m_caption; // setCaption
     int m_lostDone = 0; // records counted done and lost afterwards
     int m_unsureDone = 0; // records counted done that a failed wait for the disk left unsure
     int m_unknownOnDisk = 0; // unknownOnDisk

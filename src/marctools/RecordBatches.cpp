@@ -46,7 +46,11 @@ void RecordBatches::SetBatchProbe(std::function<void(int)> probe)
 
 bool RecordBatches::full() const
 {
-    return m_records >= (gBatchRecords > 0 ? gBatchRecords : kBatchRecords) || m_since.elapsed() >= kBatchMs;
+    // A size the tests set ends a batch by its count alone: which commit comes where then does not depend on
+    // the machine's speed.
+    if (gBatchRecords > 0)
+        return m_records >= gBatchRecords;
+    return m_records >= kBatchRecords || m_since.elapsed() >= kBatchMs;
 }
 
 // The transaction ended without the batch (a run-time error's unwinding rolled it back): its records are

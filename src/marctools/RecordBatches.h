@@ -57,7 +57,8 @@ public:
     // The key of the last record the run committed; "" before its first commit.
     const QString& lastCommitted() const { return m_committedKey; }
 
-    // For the tests: the batches' size in records (0 gives kBatchRecords back), and a probe called after
+    // For the tests: the batches' size in records, which then ends a batch alone, never the time it worked
+    // (0 gives kBatchRecords and kBatchMs back), and a probe called after
     // each record worked on in a batch with the number of records the batch then holds.
     static void SetBatchRecords(int records);
     static void SetBatchProbe(std::function<void(int inBatch)> probe);

@@ -185,8 +185,10 @@ MarcImportStamp frmMarcData::stamp() const
             family = i;
     const int doc = cboDocType->currentIndex();
     const QString docType = doc >= 0 ? gDocTypes.text(0, doc) : QString();
-    return ImportStamp(
+    MarcImportStamp s = ImportStamp(
         family, optMarcType[1]->isChecked() ? 1 : 0, docType, GetSysInfo(4).toString(), chkPY->isChecked());
+    s.job = windowTitle();
+    return s;
 }
 
 void frmMarcData::cmdImport_Click()
@@ -276,10 +278,13 @@ void frmMarcData::cmdImport_Click()
     m_stop.tally.unsure = m_run->unsure() + m_run->unknownOnDisk();
     m_stop.tally.failed = m_failed;
     m_stop.tally.unknown = m_unknown - m_run->unknownOnDisk();
-    const QString end = ImportEndMessage(windowTitle(), log, m_failed > 0 || m_run->failed() > 0, m_stop);
+    const QString end = ImportEndMessage(
+        windowTitle(), log, m_failed > 0 || m_run->failed() > 0 || m_run->filesNotReadWhole() > 0, m_stop);
     if (m_stop.stopped()) {
         log.line(end.mid(1));
         log.close(); // kept by the next run, which offers to go on after its records
+    } else if (m_run->filesNotReadWhole() > 0) {
+        log.close(); // the same for a file not read to its end: the next run goes on after its records stored
     } else
         log.finish();
     m_run->finish(QString(), QString(), false);
@@ -377,16 +382,21 @@ bool frmMarcData::importFile(const QString& path, MarcImportLog& log)
             return false;
         }
     }
-    if (!reader.error().isEmpty()) {
-        m_run->runRecord(path, [&]() -> short {
-            RaiseMarcError(QStringLiteral("frmMarcData"),
-                QStringLiteral("文件%1读到第%2行时出错：%3").arg(path, QString::number(piece.line), reader.error()));
+    if (reader.error().isEmpty()) {
+        log.fileRead(path);
+    } else if (piece.line == 0) { // nothing of it read: the file's failure as a whole
+        m_run->runBeforeFile(path, [&]() -> short {
+            RaiseMarcError(
+                QStringLiteral("frmMarcData"), QStringLiteral("文件%1不能读取：%2").arg(path, reader.error()));
             ReportMarcError();
             return -1;
         });
-        countFailure(log, QStringLiteral("文件没有读完"), QByteArray());
+        countFailure(log, QStringLiteral("文件不能读取"), QByteArray());
     } else {
-        log.fileRead(path);
+        // The records read were worked on; those after the failure were never read, their number unknown.
+        const QString reason = FileNotReadWholeReason(path, piece.line, reader);
+        m_run->fileNotReadWhole(reason);
+        log.failure(QStringLiteral("文件没有读完"), { reason }, QByteArray());
     }
     return true;
 }

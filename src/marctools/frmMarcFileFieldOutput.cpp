@@ -153,7 +153,9 @@ void frmMarcFileFieldOutput::cmdExport_Click()
     int n = 0;
     int skipped = 0;
     IsoFilePiece piece;
+    qint64 lastLine = 0; // of the last piece read: where a read that failed stopped
     while (stopWhy.isEmpty() && reader.next(piece)) {
+        lastLine = piece.line;
         QCoreApplication::processEvents();
         MarcRecord record;
         if (!piece.isRecord || IsoBytesToMarc(piece.bytes, record) < 0) {
@@ -186,7 +188,9 @@ void frmMarcFileFieldOutput::cmdExport_Click()
         return;
     }
     if (!reader.error().isEmpty())
-        ShowMessage(QStringLiteral("EMARC文件没有读完：") + reader.error());
+        ShowMessage(QStringLiteral("E")
+            + (lastLine == 0 ? QStringLiteral("文件%1不能读取：%2").arg(source, reader.error())
+                             : FileNotReadWholeReason(source, lastLine, reader)));
     if (skipped > 0)
         ShowMessage(QStringLiteral("I有%1条记录不能读取，没有导出。").arg(skipped));
 }

@@ -11,7 +11,10 @@
 #include "core/LibDb.h"
 #include "marc/FieldCursor.h"
 #include "marcexchange/MarcExchangeParam.h"
+#include "marcexchange/frmImport01.h"
 #include "marctools/MarcDataImport.h"
+#include "marctools/MarcJobRun.h"
+#include "platform/db/SqliteCheckpoints.h"
 #include "support/FailingDisk.h"
 
 #include <QDir>
@@ -29,6 +32,20 @@ protected:
     WizardDiskFaults()
         : WizardTest(TestBackend::Sqlite, "the disk is the embedded database's")
     {
+    }
+    // Which wait for the disk follows which record is the records' count's, never the clock's, the log
+    // copied into the database by the run's own commits rather than by a thread at a moment of its own.
+    void SetUp() override
+    {
+        MarcJobRun::SetRepaintRecords(7);
+        db::SqliteCheckpoints::SetCopiesInline(true);
+        WizardTest::SetUp();
+    }
+    void TearDown() override
+    {
+        MarcJobRun::SetRepaintRecords(0);
+        db::SqliteCheckpoints::SetCopiesInline(false);
+        WizardTest::TearDown();
     }
 
     // The file of a run of its own: more records than a slice of the log names ahead (the run waits for the
@@ -140,6 +157,10 @@ TEST_P(WizardDiskFaults, TheEndBoxCountsAsTheDayLogAndTheRunAgainStoresEachRecor
                 const QString shown = messages->texts().join(u'\n');
                 ended = messages->last().code == QStringLiteral("ICM300");
                 EXPECT_TRUE(log.contains(diskSays(f.error))) << log.toStdString();
+                // Each line that speaks of the disk names the wizard, never begins with a bare "：".
+                for (const QString& line : log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+                    if (line.contains(QStringLiteral("磁盘")))
+                        EXPECT_TRUE(line.section(u';', 1).startsWith(kImportWizardTitle)) << line.toStdString();
                 if (!ended) {
                     EXPECT_TRUE(shown.contains(diskSays(f.error))) << shown.toStdString();
                     // The box's counts are the log's.
@@ -157,7 +178,8 @@ TEST_P(WizardDiskFaults, TheEndBoxCountsAsTheDayLogAndTheRunAgainStoresEachRecor
                     EXPECT_TRUE(log.contains(box)) << "the box's words in the day's log";
                     // A failure before the file's first record is the file's: its records, none of them
                     // tried, are named by it, and the file is never named as a record.
-                    EXPECT_FALSE(log.contains(QStringLiteral("记录") + file + QStringLiteral("没有处理"))) << log.toStdString();
+                    EXPECT_FALSE(log.contains(QStringLiteral("记录") + file + QStringLiteral("没有处理")))
+                        << log.toStdString();
                     if (box.contains(QStringLiteral("停在读") + file + QStringLiteral("之前")))
                         EXPECT_TRUE(log.contains(QStringLiteral("文件") + file + QStringLiteral("的记录都没有处理")))
                             << log.toStdString();

@@ -12,10 +12,12 @@
 #include "marc/MarcErrors.h"
 #include "marctools/MarcBatchWork.h"
 #include "marctools/MarcDataImport.h"
+#include "marctools/MarcJobRun.h"
 #include "marctools/RecordJobAccount.h"
 #include "marctools/frmFileSel.h"
 #include "marctools/frmMarcData.h"
 #include "marctools/frmRebuiltMarc.h"
+#include "platform/db/SqliteCheckpoints.h"
 #include "platform/files/JobLogs.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/PathChooser.h"
@@ -46,6 +48,27 @@ protected:
         if (std::get<0>(GetParam()) != TestBackend::Sqlite)
             GTEST_SKIP() << "the disk is the embedded database's; the server's commit lost at its sync is a "
                             "commit whose answer was lost";
+        // Which wait for the disk follows which record is the records' count's, never the clock's: a run
+        // waits as often, at the same records, on a fast machine and on a loaded one, its log copied into
+        // the database by its own commits rather than by a thread at a moment of its own.
+        MarcJobRun::SetRepaintRecords(kRepaintRecords);
+        db::SqliteCheckpoints::SetCopiesInline(true);
+    }
+    void TearDown() override
+    {
+        MarcJobRun::SetRepaintRecords(0);
+        db::SqliteCheckpoints::SetCopiesInline(false);
+        MarcToolsTest::TearDown();
+    }
+    static constexpr int kRepaintRecords = 7;
+
+    // Every line the run added to the day's log that speaks of the disk begins with the job's caption,
+    // never with a bare "：".
+    static void expectDiskLinesNamed(const QString& added, const QString& job)
+    {
+        for (const QString& line : added.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            if (line.contains(QStringLiteral("磁盘")))
+                EXPECT_TRUE(line.section(u';', 1).startsWith(job)) << line.toStdString();
     }
 
     // What the system says of the failure the disk gives (EIO by default).
@@ -61,8 +84,8 @@ protected:
         QByteArray bytes;
         for (int i = 1; i <= MarcImportLog::kSliceRecords + 8; ++i) {
             titles << QStringLiteral("记录%1").arg(i, 3, 10, QLatin1Char('0'));
-            bytes += gbk::encode(
-                         BuildIso({ { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', titles.last()) } }))
+            bytes
+                += gbk::encode(BuildIso({ { QStringLiteral("200"), QStringLiteral("1 ") + Sub(u'a', titles.last()) } }))
                 + "\r\n";
         }
         QFile f(dir.filePath(QStringLiteral("many.iso")));
@@ -150,6 +173,7 @@ TEST_P(DiskFaults, TheImportStopsAtTheFailedWaitAndItsRunAgainStoresEachRecordOn
                 break;
             }
             ended = expectTheDiskNamed(QStringLiteral("三种MARC标准导入程序"), QStringLiteral("ICM300"));
+            expectDiskLinesNamed(logText().mid(logFrom), QStringLiteral("三种MARC标准导入程序"));
             // Records whose commits came back before the failed wait are neither imported for certain nor
             // failed, in the end box as in the day's log.
             if (!ended && logText().mid(logFrom).contains(QStringLiteral("条记录已提交，数据库没能把它们写到磁盘上")))
@@ -224,6 +248,7 @@ TEST_P(DiskFaults, TheImportOnADiskThatRefusesAWriteSaysSoAndItsRunAgainStoresEa
                 // The disk's reason, in the day's log whether or not the run got past it.
                 const QString said = logText().mid(logFrom);
                 EXPECT_TRUE(said.contains(diskSays(f.error))) << said.toStdString();
+                expectDiskLinesNamed(said, QStringLiteral("三种MARC标准导入程序"));
                 ended = messages->codes().value(messages->count() - 1) == QStringLiteral("ICM300");
                 if (!ended)
                     EXPECT_TRUE(messages->texts().join(u'\n').contains(diskSays(f.error)))
@@ -270,21 +295,39 @@ TEST_P(DiskFaults, TheFieldToolStopsAtTheFailedWaitKeepsItsAccountAndItsRunAgain
     };
     const auto accounts
         = [] { return JobLog::Unfinished(RecordJobAccount::FolderPath(), { QStringLiteral("FieldEdit*") }); };
-    for (int wait = 0;; ++wait) {
-        SCOPED_TRACE("wait " + std::to_string(wait) + " of the run fails");
+    const auto withoutTheField = [&] {
         for (const QString& recno : numbers)
             ASSERT_EQ(EditStoredRecord(recno, { QStringLiteral("999") }, {}), 0);
+    };
+    // The waits of a run on a disk that works: as many, at the same records, on any machine.
+    int waits = 0;
+    {
+        withoutTheField();
+        FailingDisk disk;
+        ASSERT_TRUE(disk.connected());
+        runAnswering({ PromptAnswer::Ok }); // QBM009
+        waits = disk.power().syncs();
+        ASSERT_EQ(held(), QList<int>(numbers.size(), 1));
+    }
+
+    ASSERT_GE(waits, 3) << "the run's start, a slice of records and its end wait for the disk";
+    for (int wait = 0; wait <= waits; ++wait) {
+        SCOPED_TRACE("wait " + std::to_string(wait) + " of the run fails");
+        withoutTheField();
         bool ended = false;
         {
             FailingDisk disk;
             ASSERT_TRUE(disk.connected());
             disk.power().fail(PowerCut::Fault::Sync, wait);
+            const qsizetype logFrom = logText().size();
             runAnswering({ PromptAnswer::Ok }); // QBM009
-            if (!disk.power().faultCame()) {
-                EXPECT_GE(wait, 2) << "the run's start and its end wait for the disk";
+            if (wait == waits) {
+                EXPECT_FALSE(disk.power().faultCame()) << "the run waits as often as the run on a disk that works";
                 break;
             }
+            ASSERT_TRUE(disk.power().faultCame()) << "each wait of the run on a disk that works comes again";
             expectTheDiskNamed(QStringLiteral("MARC字段增删"), QString());
+            expectDiskLinesNamed(logText().mid(logFrom), QStringLiteral("MARC字段增删"));
             // Its account names the disk's failure, never a lost answer.
             const QDir folder(RecordJobAccount::FolderPath());
             for (const QString& name : folder.entryList({ QStringLiteral("FieldEdit*.txt") }, QDir::Files)) {

@@ -442,3 +442,32 @@ TEST(OwnFiles, AFileAnotherUserOwnsIsNamedWithItsPathAndUidAsTheyAre)
     }
     EXPECT_EQ(ChangeableByOthers(file, program), QString());
 }
+
+// A finish that cannot take the log's mark away says why in the system's words, naming the mark; a log that
+// saw no failure gives no reason at all, never Qt's "unknown error" of a file that failed nothing.
+TEST(JobLogs, AFinishThatCannotTakeItsMarkAwaySaysWhyAndALogThatDidNotFailGivesNoReason)
+{
+    TestProgramFolder folder;
+    const QString path = folder.filePath(QStringLiteral("TMP/FieldEdit.txt"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const QString unknown = QFile().errorString();
+    QString why;
+    {
+        JobLog log;
+        ASSERT_TRUE(log.open(path, &why)) << why.toStdString();
+        ASSERT_TRUE(log.writeDurably("1\r\n"));
+        ASSERT_TRUE(log.finish());
+        EXPECT_EQ(log.errorString(), QString());
+    }
+    JobLog log;
+    ASSERT_TRUE(log.open(path, &why)) << why.toStdString();
+    const QString mark = JobLog::RunningMarkPath(path);
+    // A folder where the mark stood: the system refuses to remove it as a file.
+    ASSERT_TRUE(QFile::remove(mark));
+    ASSERT_TRUE(QDir().mkpath(mark + QStringLiteral("/held")));
+    EXPECT_FALSE(log.finish());
+    EXPECT_TRUE(log.errorString().startsWith(QDir::toNativeSeparators(mark) + QStringLiteral("：")))
+        << log.errorString().toStdString();
+    EXPECT_FALSE(log.errorString().contains(unknown)) << log.errorString().toStdString();
+    QDir(mark).removeRecursively();
+}

@@ -5,9 +5,21 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 
 namespace db {
+
+namespace {
+
+std::atomic<bool> gCopiesInline { false }; // SqliteCheckpoints::SetCopiesInline
+
+} // namespace
+
+void SqliteCheckpoints::SetCopiesInline(bool copiesInline)
+{
+    gCopiesInline = copiesInline;
+}
 
 SqliteCheckpoints::SqliteCheckpoints(sqlite3* connection, std::string file, const char* layer)
     : m_connection(connection)
@@ -40,6 +52,12 @@ int SqliteCheckpoints::committed(void* self, sqlite3* connection, const char* sc
     auto* checkpoints = static_cast<SqliteCheckpoints*>(self);
     if (checkpoints->untrusted())
         return SQLITE_OK;
+    if (gCopiesInline) {
+        if (logPages >= kStartPages)
+            checkpoints->noteCopy(
+                connection, sqlite3_wal_checkpoint_v2(connection, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr));
+        return SQLITE_OK;
+    }
     // A log that began anew holds fewer pages than at the last commit.
     if (logPages < checkpoints->m_lastLogPages)
         checkpoints->m_waitAt = kLimitPages;

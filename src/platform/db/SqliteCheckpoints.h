@@ -46,6 +46,11 @@ public:
     // How long the copy that begins the log anew waits for other programs' readers to leave it.
     static constexpr std::chrono::milliseconds kReadersWait { 200 };
 
+    // For the tests: the saving connection copies the log itself, at the commit that fills it past
+    // kStartPages, as SQLite would by itself, and the thread copies nothing; so which wait for the disk
+    // follows which commit does not depend on the machine's speed (false: the thread copies again).
+    static void SetCopiesInline(bool copiesInline);
+
     // Watches the connection's commits (its WAL hook): the connection's own automatic checkpoints are
     // replaced. file and layer: the database file and the file layer the connection opened it through.
     SqliteCheckpoints(sqlite3* connection, std::string file, const char* layer);

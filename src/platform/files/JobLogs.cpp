@@ -90,21 +90,20 @@ QString syncFile(QFile& file, const QString& path)
     return QString();
 }
 
-// Why a write did not take all its bytes: the system's words, or that only a part went (the disk full).
-QString writeFault(const QFile& file)
-{
-    return file.error() != QFileDevice::NoError ? file.errorString() : systemWords(ENOSPC);
-}
-
 bool syncFolderOf(const QString& path)
 {
     return SyncFolder(QFileInfo(path).absolutePath());
 }
 
-bool removeFile(const QString& path)
+// why: the system's reason when the file could not be removed.
+bool removeFile(const QString& path, QString* why = nullptr)
 {
-    if (!QFile::remove(path))
+    QFile file(path);
+    if (!file.remove()) {
+        if (why)
+            *why = QDir::toNativeSeparators(path) + QStringLiteral("：") + file.errorString();
         return false;
+    }
     ReportFileStep(WholeFileStep::Remove, path);
     return true;
 }
@@ -226,7 +225,7 @@ bool JobLog::AppendToUnfinished(const QString& path, const QByteArray& bytes, QS
         if (last != '\n')
             added.prepend(LineBytes(CutShortEnd()) + "\r\n");
     }
-    const QString fault = file.write(added) != added.size() ? writeFault(file) : syncFile(file, path);
+    const QString fault = file.write(added) != added.size() ? WriteFaultText(file) : syncFile(file, path);
     if (!fault.isEmpty()) {
         if (why)
             *why = QDir::toNativeSeparators(path) + QStringLiteral("：") + fault;
@@ -357,9 +356,9 @@ bool JobLog::open(const QString& path, QString* why)
 bool JobLog::write(const QByteArray& bytes)
 {
     if (!m_file.isOpen())
-        return false;
+        return closedFault();
     if (m_file.write(bytes) != bytes.size()) {
-        m_fault = writeFault(m_file);
+        m_fault = WriteFaultText(m_file);
         return false;
     }
     ReportFileStep(WholeFileStep::Write, m_path, bytes);
@@ -374,28 +373,40 @@ bool JobLog::writeDurably(const QByteArray& bytes)
 bool JobLog::sync()
 {
     if (!m_file.isOpen())
-        return false;
+        return closedFault();
     const QString fault = syncFile(m_file, m_path);
     if (!fault.isEmpty())
         m_fault = fault;
     return fault.isEmpty();
 }
 
+bool JobLog::closedFault()
+{
+    // Nothing reaches a log that is not open (never opened, or closed): the system's words for it, never
+    // Qt's "unknown error".
+    if (m_fault.isEmpty())
+        m_fault = systemWords(EBADF);
+    return false;
+}
+
 QString JobLog::errorString() const
 {
-    return m_fault.isEmpty() ? m_file.errorString() : m_fault;
+    if (!m_fault.isEmpty())
+        return m_fault;
+    // A log that saw no failure has no reason to give, never Qt's "unknown error".
+    return m_file.error() != QFileDevice::NoError ? m_file.errorString() : QString();
 }
 
 bool JobLog::finish()
 {
     if (!m_file.isOpen())
-        return false;
+        return closedFault();
     const bool synced = sync();
     m_file.close();
     // The log is on the disk before its mark goes: a cut between leaves a finished log marked, kept
     // beside by the next run, never a log cut short that looks finished. The job has waited for its
     // database before (a mark gone says every record the log names is stored).
-    const bool unmarked = synced && removeFile(RunningMarkPath(m_path));
+    const bool unmarked = synced && removeFile(RunningMarkPath(m_path), &m_fault);
     if (unmarked)
         syncFolderOf(m_path);
     m_lock.reset();

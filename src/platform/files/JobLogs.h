@@ -54,7 +54,8 @@ public:
     void close();
 
     const QString& path() const { return m_path; }
-    // Why the last write or sync failed, in the system's words (a sync's too, which QFile never learns of).
+    // Why the last write, sync or finish failed, in the system's words (a sync's too, which QFile never
+    // learns of); "" when none did.
     QString errorString() const;
     // Where this run's open kept the log of an earlier run that did not finish; "" when there was none.
     const QString& keptEarlier() const { return m_keptEarlier; }
@@ -109,6 +110,8 @@ public:
     static bool TakenUp(const QString& path);
 
 private:
+    // False, with the reason of a log that is not open kept as its fault.
+    bool closedFault();
     std::unique_ptr<SharedFileLock> m_lock;
     QFile m_file;
     QString m_fault; // the system's words for the last write or sync that failed

@@ -162,3 +162,8 @@ bool OpenOwnFile(QFile& file, QIODevice::OpenMode mode, QString* why, bool owner
     }
     return true;
 }
+
+QString WriteFaultText(const QFileDevice& file)
+{
+    return file.error() != QFileDevice::NoError ? file.errorString() : QString::fromLocal8Bit(std::strerror(ENOSPC));
+}

@@ -55,3 +55,6 @@ QString ChangeableByOthers(const QString& file, const QString& programFolder);
 bool OpenOwnFile(QFile& file, QIODevice::OpenMode mode, QString* why, bool ownerOnly = true);
 // The message for a link (or another thing than a plain file) found where the program's own file stands.
 QString PlantedLinkRefusal(const QString& path);
+// Why a write or a flush of file did not take all its bytes: the system's words when the file knows them,
+// else that only a part went (the disk full). Never Qt's "unknown error" of a file that saw no failure.
+QString WriteFaultText(const QFileDevice& file);

@@ -214,7 +214,9 @@ bool SyncFolder(const QString& folder)
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;
+    const int error = errno; // the sync's reason, which the caller reads; the close must not change it
     ::close(fd);
+    errno = error;
     if (synced)
         ReportFileStep(WholeFileStep::SyncFolder, folder);
     return synced;
