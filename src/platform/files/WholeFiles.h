@@ -100,6 +100,17 @@ void ReportFileStep(WholeFileStep::Kind kind, const QString& path, QByteArrayVie
 // rename failed (the released file then stays where it was).
 bool PutReleasedFileInPlace(const QString& released, const QString& target, QString* why = nullptr);
 
+// For the tests of a disk that fails: called before each write and each sync these writers make (a file's
+// bytes, a folder's names), with the bytes a write asks to write. A system error number fails the call
+// without making it; 0 makes it, with as many bytes as *amount then says (fewer: a write that comes back
+// short). Until it is called again with an empty function.
+enum class FileCall
+{
+    Write,
+    Sync,
+};
+void FailFileCallsForTest(std::function<int(FileCall call, size_t* amount)> fault);
+
 // Syncs the folder's names: without it a rename or a removal may be gone after a power cut, and the name
 // then stands for the old file or for none. False when the folder could not be synced.
 bool SyncFolder(const QString& folder);
