@@ -99,10 +99,10 @@ QString keepUnderANameOfItsOwn(const QString& target)
     return QString();
 }
 
-void removeKept(const QString& kept)
+// Whether a second name was removed.
+bool removeKept(const QString& kept)
 {
-    if (!kept.isEmpty())
-        ::unlink(QFile::encodeName(kept).constData());
+    return !kept.isEmpty() && ::unlink(QFile::encodeName(kept).constData()) == 0;
 }
 
 // The earlier file kept (keepUnderANameOfItsOwn) back under its name; none was there: the name goes.
@@ -241,7 +241,11 @@ bool WholeFileWriter::commit(QString* why)
             *why = QDir::toNativeSeparators(folder) + QStringLiteral("：") + systemReason(error);
         return false;
     }
-    removeKept(kept);
+    // The earlier file's second name goes from the disk too, so that a cut leaves nothing beside the new
+    // file. The new file is on the disk already: a failure here leaves at most that name, an unfinished
+    // write's, which the next writer of the target takes away; it is no failure of this write.
+    if (removeKept(kept))
+        SyncFolder(folder);
     return true;
 }
 
