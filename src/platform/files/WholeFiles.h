@@ -10,7 +10,9 @@
 // among them, the old file stays as it was and no file cut short takes its place. The next start finds
 // the old file or the new one whole, whatever the moment a kill or a power cut came: the new text is
 // written to a file of its own beside the target and synced, put in place by a rename, and the folder is
-// synced so that the rename outlives a power cut too.
+// synced so that the rename outlives a power cut too. The earlier file keeps a second name beside it
+// until then: when the folder's sync fails, it goes back under its name, and the write that is reported
+// failed has left the earlier file whole whatever a cut then keeps.
 
 enum class WholeFileAccess
 {
