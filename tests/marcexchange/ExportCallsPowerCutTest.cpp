@@ -381,7 +381,8 @@ protected:
                 // The day's log says the run stopped only of the earlier files in place.
                 const bool saysStopped = gbk::decode(bytesOf(there(LogFileName())).mid(logFrom)).contains(kStopped);
                 if (saysStopped)
-                    EXPECT_EQ(filesThere, earlier) << "the log says the export stopped, its files are not the earlier ones";
+                    EXPECT_EQ(filesThere, earlier)
+                        << "the log says the export stopped, its files are not the earlier ones";
                 endStates.push_back({ state.point, filesThere == earlier });
                 return true;
             };

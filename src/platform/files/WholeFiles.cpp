@@ -111,7 +111,8 @@ void putBack(const QString& kept, bool earlierThere, const QString& target)
     if (kept.isEmpty() && !earlierThere) {
         if (::unlink(QFile::encodeName(target).constData()) == 0)
             step(WholeFileStep::Remove, target);
-    } else if (!kept.isEmpty() && ::rename(QFile::encodeName(kept).constData(), QFile::encodeName(target).constData()) == 0) {
+    } else if (!kept.isEmpty()
+        && ::rename(QFile::encodeName(kept).constData(), QFile::encodeName(target).constData()) == 0) {
         step(WholeFileStep::Rename, kept, target);
     }
 }
