@@ -6,8 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -69,8 +75,28 @@ QString targetOf(const QString& released)
     return released.left(released.lastIndexOf(kSwapUnfinished));
 }
 
-// The swap from its list on: the earlier files go (a sealed file already put in place is no earlier file),
-// then the sealed ones come. Every step is one the next run may take again.
+// An earlier file's name aside, an unfinished write's: a run cut off leaves it for the next one to take away
+// (FinishCutSplitSwap: no writer holds it).
+QString asideName(const QString& path)
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString name = path + kSwapUnfinished;
+    for (int n = 0; n < 6; ++n)
+        name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
+    return name;
+}
+
+bool renamed(const QString& from, const QString& to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// The swap from its list on: the earlier files go aside (a sealed file already put in place is no earlier
+// file), their folders are synced, then the sealed ones come, and the earlier files go. A sync of the
+// folders that fails puts the earlier files back and the list away, before any sealed file comes: the
+// names taken aside may not be on the disk, and a sealed file's could reach it before them, beside an
+// earlier file; the swap then stops with the earlier set whole, and the sealed files are removed. Every
+// step is one the next run may take again.
 QString finishSwap(const QString& listPath, const SwapList& list, QStringList* notPlaced = nullptr)
 {
     QString why;
@@ -85,18 +111,39 @@ QString finishSwap(const QString& listPath, const SwapList& list, QStringList* n
         if (!QFileInfo::exists(released))
             placed.insert(QFileInfo(targetOf(released)).absoluteFilePath());
     }
+    std::vector<std::pair<QString, QString>> aside; // an earlier file, and its name aside
     for (const QString& path : list.remove) {
         const QFileInfo earlier(path);
         if (placed.contains(earlier.absoluteFilePath()) || !(earlier.exists() || earlier.isSymLink()))
             continue;
-        QFile file(path);
-        if (file.remove())
+        const QString to = asideName(path);
+        if (renamed(path, to)) {
             ReportFileStep(WholeFileStep::Remove, path);
-        else
-            failed(QStringLiteral("以前分割导出的文件不能删除，留在这次导出的文件旁："), path, file.errorString());
+            aside.emplace_back(path, to);
+        } else {
+            failed(QStringLiteral("以前分割导出的文件不能删除，留在这次导出的文件旁："), path,
+                QString::fromLocal8Bit(std::strerror(errno)));
+        }
     }
-    for (const QString& folder : std::as_const(folders))
-        SyncFolder(folder);
+    for (const QString& folder : std::as_const(folders)) {
+        if (SyncFolder(folder))
+            continue;
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        for (const auto& [path, to] : aside)
+            renamed(to, path);
+        if (QFile::remove(listPath))
+            ReportFileStep(WholeFileStep::Remove, listPath);
+        for (const QString& other : std::as_const(folders))
+            SyncFolder(other);
+        for (const QString& released : list.put) {
+            if (QFile::remove(released))
+                ReportFileStep(WholeFileStep::Remove, released);
+            if (notPlaced)
+                *notPlaced << released;
+        }
+        return QStringLiteral("以前分割导出的文件没能从磁盘上删除，这次导出的文件没有放上：") + folder
+            + QStringLiteral("：") + reason;
+    }
     for (const QString& released : list.put) {
         if (!QFileInfo::exists(released))
             continue;
@@ -112,6 +159,8 @@ QString finishSwap(const QString& listPath, const SwapList& list, QStringList* n
         SyncFolder(folder);
     if (QFile::remove(listPath))
         ReportFileStep(WholeFileStep::Remove, listPath);
+    for (const auto& [path, to] : aside)
+        ::unlink(QFile::encodeName(to).constData());
     SyncFolder(QFileInfo(listPath).absolutePath());
     return why;
 }

@@ -8,6 +8,7 @@
 #include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -290,7 +291,12 @@ bool SubfieldExportFile::closeAndRemoveIfEmpty(QString* why)
     // and what it leads to stay.
     m_whole.discard();
     const QFileInfo earlier(m_path);
-    if (earlier.isFile() && !earlier.isSymLink() && QFile::remove(m_path))
-        SyncFolder(earlier.absolutePath());
+    if (earlier.isFile() && !earlier.isSymLink() && QFile::remove(m_path) && !SyncFolder(earlier.absolutePath())) {
+        // The removal may not outlive a cut, and the earlier file would then pass for this run's.
+        if (why)
+            *why = QDir::toNativeSeparators(earlier.absolutePath()) + QStringLiteral("：")
+                + QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
     return true;
 }

@@ -21,6 +21,8 @@
 #include "support/CallsPowerCut.h"
 #include "support/ChildJobs.h"
 #include "support/ChildWorkstation.h"
+#include "support/CutDatabases.h"
+#include "support/FailingFiles.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,6 +36,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -60,13 +63,48 @@ void chooseExport(const QString& kind)
     }
 }
 
-// Step 6 of the export wizard in a program of its own (program folder, TMP folder, the file chosen in the
-// save box, the export's kind): its Export clicked, every question answered Yes (or OK), to its end.
-OSTREL_CHILD_JOB(ExportStep6ToItsEnd)
+// What a child's export said and asked of the disk, written to the file named (outside the folders a cut
+// rebuilds): the first line "<fault came> <writes> <syncs>", then each box shown as "<code>\t<text>".
+void reportTo(const QString& path, const FailingFiles& disk, const ScriptedMessages& messages)
 {
-    if (!connectChild(arguments))
-        return 1;
-    const ExportChildOperator op(arguments.value(2));
+    QByteArray text = QByteArray::number(disk.faultCame() ? 1 : 0) + ' ' + QByteArray::number(disk.writes()) + ' '
+        + QByteArray::number(disk.syncs()) + '\n';
+    for (int n = 0; n < messages.count(); ++n)
+        text += (messages.codes().value(n) + u'\t' + messages.texts().value(n).simplified()).toUtf8() + '\n';
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size())
+        qFatal("the child's report could not be written");
+}
+
+struct ChildReport
+{
+    bool came = false;
+    int writes = 0;
+    int syncs = 0;
+    QStringList codes;
+    QStringList texts;
+};
+
+ChildReport readReport(const QString& path)
+{
+    QFile f(path);
+    ChildReport report;
+    if (!f.open(QIODevice::ReadOnly))
+        return report;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList counts = lines.value(0).split(u' ');
+    report.came = counts.value(0) == QLatin1String("1");
+    report.writes = counts.value(1).toInt();
+    report.syncs = counts.value(2).toInt();
+    for (const QString& line : lines.mid(1)) {
+        report.codes << line.section(u'\t', 0, 0);
+        report.texts << line.section(u'\t', 1);
+    }
+    return report;
+}
+
+void runExport(const QStringList& arguments)
+{
     if (arguments.value(3) == QLatin1String("subfields")) {
         frmMarcFieldOutput tool;
         tool.show();
@@ -80,15 +118,33 @@ OSTREL_CHILD_JOB(ExportStep6ToItsEnd)
         tool.txtField->setFocus();
         QTest::keyClicks(tool.txtField, "200a,200f,215d,005");
         QTest::mouseClick(tool.cmdOK, Qt::LeftButton);
-        LIB_DB_Close();
-        return 0;
+        return;
     }
     chooseExport(arguments.value(3));
     RunExportStep6([&](frmExport06& step) {
         if (arguments.value(3) == QLatin1String("stopped")) // the close box, met as the run takes its events
             QTimer::singleShot(0, &step, [&step] { step.close(); });
     });
+}
+
+// Step 6 of the export wizard in a program of its own (program folder, TMP folder, the file chosen in the
+// save box, the export's kind; then, when given, the file its report goes to and the fault its disk gives
+// the files it writes, FailingFiles::Argument): its Export clicked, every question answered Yes (or OK), to
+// its end.
+OSTREL_CHILD_JOB(ExportStep6ToItsEnd)
+{
+    if (!connectChild(arguments))
+        return 1;
+    const ExportChildOperator op(arguments.value(2));
+    PowerCut::Fault fault = PowerCut::Fault::None;
+    int after = 0;
+    int error = 0;
+    FailingFiles::Read(arguments.value(5), &fault, &after, &error);
+    const FailingFiles disk(fault, after, error);
+    runExport(arguments);
     LIB_DB_Close();
+    if (!arguments.value(4).isEmpty())
+        reportTo(arguments.value(4), disk, op.messages);
     return 0;
 }
 
@@ -133,6 +189,7 @@ protected:
         const QString tmp = QDir::cleanPath(MarcImportLog::TmpFolder());
         followed = tmp.startsWith(home + u'/') ? QStringList { home } : QStringList { home, tmp };
         followed << QDir::cleanPath(out.path());
+        database_file = database->sqliteFile();
         storeFixtures();
     }
 
@@ -219,7 +276,137 @@ protected:
                 EXPECT_TRUE(whole) << "the export said it ended, a cut at the end lost its files";
     }
 
+    // The export of the kind given (the file chosen in the save box), over the earlier files, its disk
+    // failing once in each way in turn (FailingFiles): each sync failing, each write failing (a broken disk,
+    // no room) or coming back short, the disk full from its first write and from its last; each run under
+    // the recorder, then every state a cut after the fault leaves checked under both rules of when a name
+    // lasts, and the run again on a disk with room. A run the fault stopped says the disk's reason in its box
+    // and in the day's log and leaves every earlier file whole, at every state of the cut; a run again writes
+    // what a run on a working disk writes; the database stays whole.
+    void faultsCutAndRunAgain(const QString& kind, const QString& chosen, const std::map<QString, QByteArray>& earlier)
+    {
+        const QString folder = out.path();
+        const QString report = reports.filePath(QStringLiteral("report.txt"));
+        const QStringList arguments { home, MarcImportLog::TmpFolder(), out.filePath(chosen), kind };
+        const auto placeEarlier = [&] {
+            QDir dir(folder);
+            for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+                ASSERT_TRUE(dir.remove(name));
+            for (const auto& [name, bytes] : earlier) {
+                QFile f(dir.filePath(name));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+            }
+        };
+        LIB_DB_Close();
+        closed = true;
+        // On a disk that works: the files it writes, and the writes and syncs it asks for.
+        placeEarlier();
+        {
+            ChildProgram child(QStringLiteral("ExportStep6ToItsEnd"), arguments + QStringList { report });
+            ASSERT_TRUE(child.finish(600000)) << child.errors().toStdString();
+        }
+        const ChildReport clean = readReport(report);
+        const std::map<QString, QByteArray> written = filesIn(folder);
+        ASSERT_NE(written, earlier);
+        ASSERT_GT(clean.writes, 0);
+        ASSERT_GT(clean.syncs, 0);
+        struct Fault
+        {
+            PowerCut::Fault fault;
+            int after;
+            int error;
+            QString describe() const
+            {
+                const char* kinds[] = { "none", "sync fails", "write fails", "write comes back short", "disk full" };
+                return QStringLiteral("%1 at call %2 (%3)")
+                    .arg(QString::fromLatin1(kinds[int(fault)]))
+                    .arg(after)
+                    .arg(QString::fromLocal8Bit(std::strerror(error)));
+            }
+        };
+        std::vector<Fault> faults;
+        for (int n = 0; n < clean.syncs; ++n)
+            faults.push_back({ PowerCut::Fault::Sync, n, EIO });
+        for (int n = 0; n < clean.writes; ++n)
+            for (const auto& [fault, error] : { std::pair { PowerCut::Fault::Write, EIO },
+                     std::pair { PowerCut::Fault::Write, ENOSPC }, std::pair { PowerCut::Fault::ShortWrite, ENOSPC } })
+                faults.push_back({ fault, n, error });
+        faults.push_back({ PowerCut::Fault::DiskFull, 0, ENOSPC });
+        faults.push_back({ PowerCut::Fault::DiskFull, clean.writes - 1, ENOSPC });
+        const QString database = database_file;
+        for (const Fault& f : faults) {
+            SCOPED_TRACE(f.describe().toStdString());
+            placeEarlier();
+            const qsizetype logFrom = bytesOf(LogFileName()).size();
+            bool recorded = false;
+            bool stopped = false;
+            CutAndRunAgain run;
+            run.job = QStringLiteral("ExportStep6ToItsEnd");
+            run.reruns = 1;
+            run.arguments = arguments;
+            run.recordedOnly = { report, FailingFiles::Argument(f.fault, f.after, f.error) };
+            std::vector<std::pair<int, bool>> endStates; // each state's sync point, and the earlier files there
+            run.atCut = [&](const CallsPowerCut::State& state, const CutAndRunAgain::There& there) {
+                if (!recorded) {
+                    recorded = true;
+                    const ChildReport said = readReport(report);
+                    EXPECT_TRUE(said.came) << "the fault came";
+                    stopped = said.texts != clean.texts;
+                    const QString reason = QString::fromLocal8Bit(std::strerror(f.error));
+                    if (stopped) {
+                        EXPECT_TRUE(said.texts.join(u'\n').contains(reason)) << said.texts.join(u'\n').toStdString();
+                        EXPECT_TRUE(gbk::decode(bytesOf(LogFileName()).mid(logFrom)).contains(reason))
+                            << "the day's log names the disk's reason";
+                        EXPECT_EQ(filesIn(folder), earlier) << "the earlier files whole, nothing beside them";
+                    } else {
+                        EXPECT_EQ(filesIn(folder), written)
+                            << "a run that ended wrote its files whole: " << said.texts.join(u'\n').toStdString();
+                    }
+                }
+                std::map<QString, QByteArray> filesThere = filesIn(there(folder));
+                for (auto it = filesThere.begin(); it != filesThere.end();)
+                    it = unfinished(it->first) ? filesThere.erase(it) : std::next(it);
+                bool newFound = false;
+                bool earlierFound = false;
+                for (const auto& [name, bytes] : filesThere) {
+                    const bool isNew = written.count(name) && written.at(name) == bytes;
+                    const bool isEarlier = earlier.count(name) && earlier.at(name) == bytes;
+                    EXPECT_TRUE(isNew || isEarlier)
+                        << name.toStdString() << " is neither the earlier file whole nor the new one";
+                    newFound = newFound || (isNew && !isEarlier);
+                    earlierFound = earlierFound || (isEarlier && !isNew);
+                }
+                if (kind == QLatin1String("split"))
+                    EXPECT_FALSE(newFound && earlierFound) << "an earlier run's files beside this run's";
+                // The day's log says the run stopped only of the earlier files in place.
+                const bool saysStopped = gbk::decode(bytesOf(there(LogFileName())).mid(logFrom)).contains(kStopped);
+                if (saysStopped)
+                    EXPECT_EQ(filesThere, earlier)
+                        << "the log says the export stopped, its files are not the earlier ones";
+                endStates.push_back({ state.point, filesThere == earlier });
+                return true;
+            };
+            run.afterRun = [&](const CallsPowerCut::State&, const CutAndRunAgain::There& there) {
+                EXPECT_EQ(filesIn(there(folder)), written) << "the run again wrote the export whole, nothing beside it";
+                if (!database.isEmpty())
+                    EXPECT_EQ(SelectAfterCut(there(database), "PRAGMA integrity_check"), QStringList { "ok" });
+            };
+            EXPECT_GT(run.over(followed), 0);
+            // Once the box said the run stopped, whatever a cut loses leaves the earlier files.
+            int last = 0;
+            for (const auto& [point, kept] : endStates)
+                last = std::max(last, point);
+            for (const auto& [point, kept] : endStates)
+                if (stopped && point == last)
+                    EXPECT_TRUE(kept) << "the run said it stopped, a cut at its end leaves the earlier files lost";
+            if (HasFailure())
+                return;
+        }
+    }
+
     QTemporaryDir out;
+    QTemporaryDir reports; // what the children's runs said, beside the folders a cut rebuilds
+    QString database_file; // the embedded database's file, empty on the server
     QString filesFolder; // where the export's files go, when not beside the file chosen
     QStringList patterns; // the export's files there
     QString home;
@@ -287,6 +474,29 @@ TEST_P(ExportCallsPowerCut, AnExportByLocationLeavesEachFileWholeAndARunAgainWri
     cutAndRunAgain(QStringLiteral("locations"), QStringLiteral("unused.mrc"),
         { { QStringLiteral("总馆_%1.mrc").arg(day), QByteArray("an earlier export of the day\r\n") },
             { QStringLiteral("分馆_2001-01-01.mrc.unfinished-Ab12Cd"), QByteArray("a killed export\r\n") } });
+}
+
+// Each export format over an earlier file of its name, its disk failing once, then a power cut, then the
+// run again with room.
+TEST_P(ExportCallsPowerCut, AnExportTheDiskStopsLeavesTheEarlierFileWholeWhateverTheCutAndARunAgainWritesItWhole)
+{
+    faultsCutAndRunAgain(QStringLiteral("internal"), QStringLiteral("records.mrc"),
+        { { QStringLiteral("records.mrc"), QByteArray("an earlier export\r\n").repeated(50) } });
+}
+
+TEST_P(ExportCallsPowerCut, ASplitExportTheDiskStopsLeavesTheEarlierFilesWholeWhateverTheCutAndARunAgainWritesThemWhole)
+{
+    std::map<QString, QByteArray> earlier;
+    for (int n = 0; n < 5; ++n)
+        earlier[QStringLiteral("split.mrc.%1").arg(n, 3, 10, QLatin1Char('0'))]
+            = "an earlier split file " + QByteArray::number(n) + "\r\n";
+    faultsCutAndRunAgain(QStringLiteral("split"), QStringLiteral("split.mrc"), earlier);
+}
+
+TEST_P(ExportCallsPowerCut, ASubfieldExportTheDiskStopsLeavesTheEarlierFileWholeWhateverTheCutAndARunAgainWritesItWhole)
+{
+    faultsCutAndRunAgain(QStringLiteral("subfields"), QStringLiteral("subfields.txt"),
+        { { QStringLiteral("subfields.txt"), QByteArray("MARC记录号|MARC200A\r\n").repeated(50) } });
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, ExportCallsPowerCut,

@@ -19,6 +19,7 @@
 #include "marcexchange/frmExport06.h"
 #include "shell/WindowRegistry.h"
 #include "support/FailingDisk.h"
+#include "support/FailingFiles.h"
 #include "support/OtherWorkstation.h"
 #include "support/ScriptedFileDialogs.h"
 #include "support/ScriptedMessages.h"
@@ -32,6 +33,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <cstring>
 
 namespace {
 
@@ -645,6 +648,36 @@ TEST_P(ExportRun, TheDefaultFiltersMatchingNoRecordEndWithNothingExportedNotTheE
     EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "", "QBM006", "" }));
     EXPECT_EQ(messages.texts().value(1), QStringLiteral("没有符合导出条件的记录，没有导出任何记录。"));
     EXPECT_FALSE(messages.codes().contains(QStringLiteral("ICM302")));
+}
+
+// An export that matches no record over an earlier file of its name takes the earlier file away (it would
+// pass for this run's); when the sync of its folder fails, the removal may not outlive a cut, and the run
+// says why instead of that nothing was exported.
+TEST_P(ExportRun, AnEmptyExportWhoseRemovalOfTheEarlierFileIsNotSyncedSaysTheDisksReason)
+{
+    storeRecordsWithHoldings();
+    const QString reason = QString::fromLocal8Bit(std::strerror(EIO));
+    for (const bool fails : { false, true }) {
+        SCOPED_TRACE(fails ? "the folder's sync fails" : "the disk works");
+        ScriptedMessages messages;
+        exportEachKind(
+            messages, outFile(),
+            [&](frmExport06& step) {
+                QFile earlier(outFile());
+                ASSERT_TRUE(earlier.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                ASSERT_EQ(earlier.write("an earlier export\r\n"), 19);
+                earlier.close();
+                const FailingFiles disk(fails ? PowerCut::Fault::Sync : PowerCut::Fault::None, 0, EIO);
+                step.cmdFinish->click();
+                EXPECT_EQ(disk.faultCame(), fails);
+            },
+            [&](ExportKind) {
+                EXPECT_EQ(messages.texts().value(1).contains(reason), fails) << messages.texts().value(1).toStdString();
+                EXPECT_FALSE(QFile::exists(outFile()));
+                messages.clearShown();
+            },
+            true);
+    }
 }
 
 // The database's files chosen as the output, by any path that names them: each format refuses them

@@ -267,8 +267,16 @@ TEST_P(SubfieldExport, AnExportKilledOverAnEarlierOneLeavesTheEarlierFileWholeOr
         job.kill();
         EXPECT_EQ(readFile(out), m.newInPlace ? golden("subfields-db.txt") : earlier);
         // The unfinished file this kill left, and none of an earlier kill: each run takes its target's away.
-        EXPECT_EQ(QDir(dir.path()).entryList({ QStringLiteral("db.txt.unfinished-*") }, QDir::Files).size(),
-            m.newInPlace ? 0 : 1);
+        // Once the new file is in place, what may be left is the earlier file's second name, kept until the
+        // new name is on the disk.
+        const QStringList left = QDir(dir.path()).entryList({ QStringLiteral("db.txt.unfinished-*") }, QDir::Files);
+        if (m.newInPlace) {
+            EXPECT_LE(left.size(), 1);
+            for (const QString& name : left)
+                EXPECT_EQ(readFile(dir.filePath(name)), earlier) << "only the earlier file's second name";
+        } else {
+            EXPECT_EQ(left.size(), 1);
+        }
     }
 
     // Run again to its end (in this program, through the window): the export whole.
@@ -284,6 +292,7 @@ TEST_P(SubfieldExport, AnExportKilledOverAnEarlierOneLeavesTheEarlierFileWholeOr
     messages->answer(PromptAnswer::Ok);
     QTest::mouseClick(w.cmdOK, Qt::LeftButton);
     EXPECT_EQ(readFile(out), golden("subfields-db.txt"));
+    EXPECT_TRUE(QDir(dir.path()).entryList({ QStringLiteral("db.txt.unfinished-*") }, QDir::Files).isEmpty());
 }
 
 // The export over an earlier one through a power cut, judged by the system calls the program made

@@ -732,7 +732,7 @@ int CutAndRunAgain::over(const QStringList& folders) const
         roots << QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     CallsPowerCut cut(roots);
     {
-        ChildProgram child(job, arguments, cut.launcher());
+        ChildProgram child(job, arguments + recordedOnly, cut.launcher());
         if (!child.finish(600000)) {
             ADD_FAILURE() << "the run under the recorder: " << child.errors().toStdString();
             return -1;

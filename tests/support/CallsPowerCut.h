@@ -106,6 +106,9 @@ struct CutAndRunAgain
     // The job's arguments: those naming a folder followed or a path below one name the state's when it is
     // run again.
     QStringList arguments;
+    // Arguments added for the run under the recorder alone (a fault its disk gives it): the runs again
+    // are given only those above, on a disk that works.
+    QStringList recordedOnly;
     // At most this many states are run again, spread evenly over all of them (the first and the last
     // always): a run costs a second or more, and a job has hundreds of states.
     int reruns = 20;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -29,6 +30,28 @@ void step(WholeFileStep::Kind kind, const QString& path, const QString& target =
         watcher()(WholeFileStep { kind, path, target, bytes.toByteArray() });
 }
 
+std::function<int(FileCall, size_t*)>& injectedFault()
+{
+    static std::function<int(FileCall, size_t*)> fault;
+    return fault;
+}
+
+// The system error the test's failing disk gives this call (0: none), the bytes a write may write set.
+int faultAt(FileCall call, size_t* amount)
+{
+    size_t none = 0;
+    return injectedFault() ? injectedFault()(call, amount ? amount : &none) : 0;
+}
+
+int syncFile(int fd)
+{
+    if (const int error = faultAt(FileCall::Sync, nullptr)) {
+        errno = error;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
 QString systemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -38,7 +61,12 @@ bool writeAll(int fd, QByteArrayView bytes)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, size_t(bytes.size() - done));
+        size_t amount = size_t(bytes.size() - done);
+        if (const int error = faultAt(FileCall::Write, &amount)) {
+            errno = error;
+            return false;
+        }
+        const ssize_t n = ::write(fd, bytes.data() + done, amount);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -51,7 +79,50 @@ bool writeAll(int fd, QByteArrayView bytes)
     return true;
 }
 
+// The file at target (when one is there) under a second name of its own beside it, an unfinished write's
+// ("<target>.unfinished-XXXXXX": a kill's leftover is taken away by the next writer), until the file that
+// replaces it is on the disk under the name. Empty when there is none, or the file system keeps no second
+// name (FAT): the earlier file then cannot be put back.
+QString keepUnderANameOfItsOwn(const QString& target)
+{
+    const QByteArray from = QFile::encodeName(target);
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        QByteArray name = from + ".unfinished-";
+        for (int n = 0; n < 6; ++n)
+            name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+        if (::link(from.constData(), name.constData()) == 0)
+            return QFile::decodeName(name);
+        if (errno != EEXIST)
+            return QString();
+    }
+    return QString();
+}
+
+// Whether a second name was removed.
+bool removeKept(const QString& kept)
+{
+    return !kept.isEmpty() && ::unlink(QFile::encodeName(kept).constData()) == 0;
+}
+
+// The earlier file kept (keepUnderANameOfItsOwn) back under its name; none was there: the name goes.
+void putBack(const QString& kept, bool earlierThere, const QString& target)
+{
+    if (kept.isEmpty() && !earlierThere) {
+        if (::unlink(QFile::encodeName(target).constData()) == 0)
+            step(WholeFileStep::Remove, target);
+    } else if (!kept.isEmpty()
+        && ::rename(QFile::encodeName(kept).constData(), QFile::encodeName(target).constData()) == 0) {
+        step(WholeFileStep::Rename, kept, target);
+    }
+}
+
 } // namespace
+
+void FailFileCallsForTest(std::function<int(FileCall call, size_t* amount)> fault)
+{
+    injectedFault() = std::move(fault);
+}
 
 void WatchWholeFileSteps(std::function<void(const WholeFileStep&)> watch)
 {
@@ -148,17 +219,34 @@ bool WholeFileWriter::commit(QString* why)
     const QString released = release(why);
     if (released.isEmpty())
         return false;
+    struct stat earlier
+    {
+    };
+    const bool earlierThere = ::lstat(QFile::encodeName(m_target).constData(), &earlier) == 0;
+    const QString kept = earlierThere ? keepUnderANameOfItsOwn(m_target) : QString();
     if (!PutReleasedFileInPlace(released, m_target, why)) {
         ::unlink(QFile::encodeName(released).constData());
         step(WholeFileStep::Remove, released);
+        removeKept(kept);
         return false;
     }
     const QString folder = QFileInfo(m_target).absolutePath();
     if (!SyncFolder(folder)) {
+        const int error = errno;
+        // The new name may not outlive a cut, and the caller is told the write failed: the earlier file
+        // goes back under its name (none was there: the new one goes), so that what it then says (the
+        // earlier file kept) is true whatever the cut leaves.
+        putBack(kept, earlierThere, m_target);
+        SyncFolder(folder);
         if (why)
-            *why = QDir::toNativeSeparators(folder) + QStringLiteral("：") + systemReason(errno);
+            *why = QDir::toNativeSeparators(folder) + QStringLiteral("：") + systemReason(error);
         return false;
     }
+    // The earlier file's second name goes from the disk too, so that a cut leaves nothing beside the new
+    // file. The new file is on the disk already: a failure here leaves at most that name, an unfinished
+    // write's, which the next writer of the target takes away; it is no failure of this write.
+    if (removeKept(kept))
+        SyncFolder(folder);
     return true;
 }
 
@@ -174,7 +262,7 @@ QString WholeFileWriter::release(QString* why)
         return fail(m_failure != 0 ? m_failure : EBADF);
     if (m_failure != 0)
         return fail(m_failure);
-    if (::fsync(m_fd) != 0)
+    if (syncFile(m_fd) != 0)
         return fail(errno);
     const int fd = m_fd;
     m_fd = -1;
@@ -213,7 +301,7 @@ bool SyncFolder(const QString& folder)
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool synced = ::fsync(fd) == 0;
+    const bool synced = syncFile(fd) == 0;
     const int error = errno; // the sync's reason, which the caller reads; the close must not change it
     ::close(fd);
     errno = error;

@@ -10,7 +10,9 @@
 // among them, the old file stays as it was and no file cut short takes its place. The next start finds
 // the old file or the new one whole, whatever the moment a kill or a power cut came: the new text is
 // written to a file of its own beside the target and synced, put in place by a rename, and the folder is
-// synced so that the rename outlives a power cut too.
+// synced so that the rename outlives a power cut too. The earlier file keeps a second name beside it
+// until then: when the folder's sync fails, it goes back under its name, and the write that is reported
+// failed has left the earlier file whole whatever a cut then keeps.
 
 enum class WholeFileAccess
 {
@@ -99,6 +101,17 @@ void ReportFileStep(WholeFileStep::Kind kind, const QString& path, QByteArrayVie
 // not synced: a caller putting several in place syncs it once. False, with the reason in *why, when the
 // rename failed (the released file then stays where it was).
 bool PutReleasedFileInPlace(const QString& released, const QString& target, QString* why = nullptr);
+
+// For the tests of a disk that fails: called before each write and each sync these writers make (a file's
+// bytes, a folder's names), with the bytes a write asks to write. A system error number fails the call
+// without making it; 0 makes it, with as many bytes as *amount then says (fewer: a write that comes back
+// short). Until it is called again with an empty function.
+enum class FileCall
+{
+    Write,
+    Sync,
+};
+void FailFileCallsForTest(std::function<int(FileCall call, size_t* amount)> fault);
 
 // Syncs the folder's names: without it a rename or a removal may be gone after a power cut, and the name
 // then stands for the old file or for none. False when the folder could not be synced.

@@ -1,0 +1,56 @@
+#include "support/FailingFiles.h"
+
+#include "platform/files/WholeFiles.h"
+
+#include <QStringList>
+
+FailingFiles::FailingFiles(PowerCut::Fault fault, int after, int systemError)
+    : m_fault(fault)
+    , m_before(after)
+    , m_error(systemError)
+{
+    FailFileCallsForTest([this](FileCall kind, size_t* amount) { return call(kind == FileCall::Sync, amount); });
+}
+
+FailingFiles::~FailingFiles()
+{
+    FailFileCallsForTest({});
+}
+
+int FailingFiles::call(bool sync, size_t* amount)
+{
+    (sync ? m_syncs : m_writes) += 1;
+    if (!sync && m_full)
+        return ENOSPC;
+    const bool kind = m_fault != PowerCut::Fault::None && (m_fault == PowerCut::Fault::Sync) == sync;
+    if (!kind || m_came || m_before-- > 0)
+        return 0;
+    m_came = true;
+    switch (m_fault) {
+    case PowerCut::Fault::ShortWrite:
+        m_full = true;
+        if (*amount > 1) {
+            *amount /= 2;
+            return 0;
+        }
+        return ENOSPC;
+    case PowerCut::Fault::DiskFull:
+        m_full = true;
+        return ENOSPC;
+    default:
+        return m_error;
+    }
+}
+
+QString FailingFiles::Argument(PowerCut::Fault fault, int after, int systemError)
+{
+    return QStringLiteral("%1:%2:%3").arg(int(fault)).arg(after).arg(systemError);
+}
+
+void FailingFiles::Read(const QString& argument, PowerCut::Fault* fault, int* after, int* systemError)
+{
+    const QStringList parts = argument.split(u':');
+    *fault = parts.size() == 3 ? PowerCut::Fault(parts[0].toInt()) : PowerCut::Fault::None;
+    *after = parts.value(1).toInt();
+    *systemError = parts.value(2).toInt();
+}
