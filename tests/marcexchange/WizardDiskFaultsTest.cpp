@@ -59,7 +59,7 @@ protected:
         for (int n = first; n < first + MarcImportLog::kSliceRecords + 8; ++n) {
             f.write(NumberedWizardRecord(n));
             titles << QStringLiteral("题名%1").arg(n);
-            numbers << QuoteSqlText(RecNo(n));
+            numbers << RecNo(n);
         }
         titles.sort();
         return f.fileName();
@@ -67,17 +67,7 @@ protected:
     static QString diskSays(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
     // The titles of the file's records stored, in order: each once by content.
-    QStringList storedTitles()
-    {
-        QStringList found;
-        for (const QString& recno :
-            rows(QStringLiteral("SELECT marc_rec_no FROM marc WHERE marc_rec_no IN (%1)").arg(numbers.join(u',')))) {
-            ResetMarcCursor();
-            found << NextSubfieldValue(load(0, recno), u"200a");
-        }
-        found.sort();
-        return found;
-    }
+    QStringList fileTitles() const { return storedTitles(numbers); }
 
     // The number a text says where the pattern's "N" stands (0 when it says none).
     static int says(const QString& text, const QString& pattern)
@@ -101,7 +91,7 @@ protected:
     }
 
     QStringList titles; // of the file's records, in order
-    QStringList numbers; // theirs, quoted
+    QStringList numbers; // theirs
 };
 
 TEST_P(WizardDiskFaults, TheEndBoxCountsAsTheDayLogAndTheRunAgainStoresEachRecordOnce)
@@ -189,15 +179,15 @@ TEST_P(WizardDiskFaults, TheEndBoxCountsAsTheDayLogAndTheRunAgainStoresEachRecor
             }
             EXPECT_EQ(FailingDisk::integrity(), QStringLiteral("ok"));
             if (ended) {
-                EXPECT_EQ(storedTitles(), titles);
+                EXPECT_EQ(fileTitles(), titles);
                 continue;
             }
-            EXPECT_GE(storedTitles().size(), done) << "what the box called imported outlasts the cut";
+            EXPECT_GE(fileTitles().size(), done) << "what the box called imported outlasts the cut";
             messages->clearShown();
             const qsizetype againFrom = logText().size();
             RunWizardImport(file);
             EXPECT_EQ(messages->last().code, QStringLiteral("ICM300")) << logText().mid(againFrom).toStdString();
-            EXPECT_EQ(storedTitles(), titles);
+            EXPECT_EQ(fileTitles(), titles);
             ASSERT_FALSE(HasFailure());
         }
     }

@@ -106,17 +106,6 @@ protected:
         QTest::mouseClick(w.cmdImport, Qt::LeftButton);
         EXPECT_EQ(messages->pendingAnswers(), 0);
     }
-    // The titles of the records stored, in order.
-    QStringList storedTitles()
-    {
-        QStringList found;
-        for (const QString& recno : rows(QStringLiteral("SELECT marc_rec_no FROM marc"))) {
-            ResetMarcCursor();
-            found << NextSubfieldValue(load(0, recno), u"200a");
-        }
-        found.sort();
-        return found;
-    }
     // Going on after the earlier run (Yes, when it stored records): what its mark says it stored is not
     // stored again, and the file's records are each stored once.
     void importAgainStoresEachRecordOnce(frmMarcData& w)

@@ -65,17 +65,6 @@ protected:
         messages->setDefaultAnswer(0);
         EXPECT_EQ(messages->pendingAnswers(), 0);
     }
-    // The titles of the records stored, in order.
-    QStringList storedTitles()
-    {
-        QStringList found;
-        for (const QString& recno : rows(QStringLiteral("SELECT marc_rec_no FROM marc"))) {
-            ResetMarcCursor();
-            found << NextSubfieldValue(load(0, recno), u"200a");
-        }
-        found.sort();
-        return found;
-    }
 
     static constexpr int kRecords = 12;
     QTemporaryDir dir;

@@ -4,6 +4,7 @@
 #include "core/ErrorReporter.h"
 #include "core/LibDb.h"
 #include "core/Messages.h"
+#include "marc/FieldCursor.h"
 #include "marc/IndexParams.h"
 #include "marc/Iso2709.h"
 #include "marc/MarcErrors.h"
@@ -100,6 +101,20 @@ void MarcToolsTest::breakStoredText(const QString& recno)
 QStringList MarcToolsTest::storedFields(const QString& recno)
 {
     return FieldList(LoadMarc(recno));
+}
+
+QStringList MarcToolsTest::storedTitles(const QStringList& recnos)
+{
+    QString sql = QStringLiteral("SELECT marc_rec_no FROM marc");
+    if (!recnos.isEmpty())
+        sql += QStringLiteral(" WHERE marc_rec_no IN ('%1')").arg(recnos.join(QStringLiteral("','")));
+    QStringList found;
+    for (const QString& recno : rows(sql)) {
+        ResetMarcCursor();
+        found << NextSubfieldValue(load(0, recno), u"200a");
+    }
+    found.sort();
+    return found;
 }
 
 QString MarcToolsTest::logText()

@@ -30,6 +30,9 @@ protected:
     static void execute(const QString& sql);
     // The fields of the stored bibliographic record, as FieldList gives them.
     static QStringList storedFields(const QString& recno);
+    // The titles (200$a) of the stored bibliographic records, sorted: each record once by content shows
+    // each title once. recnos: only those records (all when empty).
+    static QStringList storedTitles(const QStringList& recnos = {});
     // The day's log as written so far.
     static QString logText();
     // The program connected again to the shared server through a relay that can keep a COMMIT's answer
