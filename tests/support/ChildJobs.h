@@ -55,8 +55,9 @@ public:
     bool waitForLine(const QString& line, int ms = 60000);
     bool waitReady(int ms = 60000) { return waitForLine(QStringLiteral("ready"), ms); }
     void go();
-    // Whether the job is still going (not ended by itself nor killed).
-    bool running() const { return m_process.state() != QProcess::NotRunning; }
+    // Whether the job is still going (not ended by itself nor killed): its end is looked for here, not
+    // left to an event loop that a test polling in a loop does not run.
+    bool running() { return m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(1); }
     // Waits for the job's end; true when it ended by itself with exit code 0. A job that died by a signal
     // (killed itself) is waited for as kill() waits.
     bool finish(int ms = 120000);
