@@ -308,18 +308,24 @@ int waitForLock(void* timeoutMs, int count)
 {
     using Clock = std::chrono::steady_clock;
     thread_local Clock::time_point since;
+    thread_local bool noticed = false;
     const Clock::time_point now = Clock::now();
-    if (count == 0)
+    if (count == 0) {
         since = now;
+        noticed = false;
+    }
     const std::chrono::milliseconds timeout(reinterpret_cast<std::intptr_t>(timeoutMs));
     const auto waited = now - since;
     if (waited >= timeout)
         return 0;
     lockWaits.fetch_add(1, std::memory_order_relaxed);
     std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(kLockPollMs), timeout - waited));
-    constexpr std::chrono::milliseconds notice(kLockWaitNoticeMs);
-    if (waited < notice && Clock::now() - since >= notice)
+    // Said once a wait, whenever it has gone on long enough: on a busy machine the thread may pass the
+    // moment between two tries (SQLite's own work between them), not only while it sleeps here.
+    if (!noticed && Clock::now() - since >= std::chrono::milliseconds(kLockWaitNoticeMs)) {
+        noticed = true;
         NoticeLockWait();
+    }
     return 1;
 }
 
