@@ -3,44 +3,22 @@
 // be read further, from where, with the system's reason, every line of the run beginning with the wizard's
 // caption, and never words the file as a record; no record is counted for the part never read; and the run
 // again on a disk that works imports the rest, each record once.
-#include "MarcToolsFixture.h"
 #include "WizardRuns.h"
+#include "WizardTest.h"
 
 #include "core/LibDb.h"
-#include "marcexchange/MarcExchangeParam.h"
 #include "marcexchange/frmImport01.h"
-#include "marctools/MarcImportLog.h"
 #include "support/FailingReads.h"
 
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstring>
 
 namespace {
 
-class WizardFileReadFaults : public MarcToolsTest
+class WizardFileReadFaults : public WizardTest
 {
 protected:
-    void SetUp() override
-    {
-        MarcToolsTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(dir.isValid());
-        QDir().mkpath(MarcImportLog::TmpFolder());
-        ChooseTestWizardStamps();
-        messages->answerUnscriptedWith([](const MessagePrompt& box) {
-            return box.offers(PromptAnswer::Yes) ? PromptAnswer::Yes : PromptAnswer::Ok;
-        });
-    }
-    void TearDown() override
-    {
-        MarcExchangeParam = ExchangeParams();
-        MarcToolsTest::TearDown();
-    }
-
     // A file of kRecords records numbered from first, one a line; lineEnds[i]: the bytes of its first i + 1
     // lines.
     QString writeFile(int first)
@@ -65,7 +43,6 @@ protected:
     }
 
     static constexpr int kRecords = 12;
-    QTemporaryDir dir;
     QList<qint64> lineEnds;
     QStringList numbers; // the file's records', quoted
 };

@@ -9,12 +9,15 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-// The import wizard run in the test program on one backend only (its faults are the embedded disk's or
-// the server's connection): the wizard's choices and its logs' folder made, every question answered Yes
-// where it offers it (else OK), and the exchange's choices given back after the test.
+#include <optional>
+
+// The import wizard run in the test program, on both backends or on one only (its faults are the embedded
+// disk's or the server's connection): the wizard's choices and its logs' folder made, every question
+// answered Yes where it offers it (else OK), and the exchange's choices given back after the test.
 class WizardTest : public MarcToolsTest
 {
 protected:
+    WizardTest() = default; // both backends
     WizardTest(TestBackend only, const char* why)
         : m_only(only)
         , m_why(why)
@@ -25,7 +28,7 @@ protected:
         MarcToolsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (std::get<0>(GetParam()) != m_only)
+        if (m_only && std::get<0>(GetParam()) != *m_only)
             GTEST_SKIP() << m_why;
         ASSERT_TRUE(dir.isValid());
         QDir().mkpath(MarcImportLog::TmpFolder());
@@ -43,6 +46,6 @@ protected:
     QTemporaryDir dir; // the test's files
 
 private:
-    TestBackend m_only;
-    const char* m_why;
+    std::optional<TestBackend> m_only;
+    const char* m_why = "";
 };
