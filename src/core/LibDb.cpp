@@ -757,6 +757,20 @@ short LIB_DB_SelectRows(const QString& sql, ResultShape& result, const TextCellF
     return 0;
 }
 
+short LIB_DB_QueryAll(const QVector<db::Statement>& statements, const QVector<db::RowSink*>& sinks)
+{
+    if (statements.isEmpty())
+        return 0;
+    if (!haveDatabase(QStringLiteral("LIB_DB_Select"), ErrKind::Select))
+        return -1;
+    db::SinkPerAnswer sink(sinks);
+    if (!gOraDatabase->connection().queryAll(statements, sink)) {
+        fail(ErrKind::Select, QStringLiteral("LIB_DB_Select"), statements.front().sql);
+        return -1;
+    }
+    return 0;
+}
+
 short LIB_DB_SelectEach(const QString& sql, const QVector<QVariantList>& args, QVector<ResultShape>& results)
 {
     if (!haveDatabase(QStringLiteral("LIB_DB_Select"), ErrKind::Select))

@@ -102,6 +102,10 @@ short LIB_DB_Select(const QString& sql, ResultShape& result);
 // records in one go (the shared server answers all of them in one round trip) and sees them all in one
 // state of the database. On failure results keeps what it held.
 short LIB_DB_SelectEach(const QString& sql, const QVector<QVariantList>& args, QVector<ResultShape>& results);
+// Reads that belong together run in order, their answers handed to sinks one each (db::Connection::queryAll):
+// the shared server answers them all in one round trip. -1 when one failed, the error record filled as
+// LIB_DB_Select fills it; the sinks may have seen the answers before it.
+short LIB_DB_QueryAll(const QVector<db::Statement>& statements, const QVector<db::RowSink*>& sinks);
 // The row reader behind it; textFilter, when given, may rewrite each non-NULL text cell.
 using TextCellFilter = std::function<void(QString& cell)>;
 short LIB_DB_SelectRows(const QString& sql, ResultShape& result, const TextCellFilter& textFilter = {});

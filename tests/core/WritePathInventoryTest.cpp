@@ -62,9 +62,10 @@ WriteRules layerRules()
     rules.writeCalls << QStringLiteral("src/core/GuardedWrite|WriteChangedColumns");
     // The calls that run any statement they are given: a writing one sent through them writes.
     for (const char* name :
-        { "query", "queryRows", "queryMeanwhile", "queryRowsMeanwhile", "queryEach", "CreateDynaset" })
+        { "query", "queryRows", "queryMeanwhile", "queryRowsMeanwhile", "queryEach", "queryAll", "CreateDynaset" })
         rules.statementCalls << QStringLiteral("src/platform/db/|") + QLatin1String(name);
-    for (const char* name : { "LIB_DB_Select", "LIB_DB_SelectEach", "LIB_DB_SelectRows", "LIB_DB_SelectAsStored" })
+    for (const char* name :
+        { "LIB_DB_Select", "LIB_DB_SelectEach", "LIB_DB_QueryAll", "LIB_DB_SelectRows", "LIB_DB_SelectAsStored" })
         rules.statementCalls << QStringLiteral("src/core/LibDb|") + QLatin1String(name);
     // Statements that write no row: on the embedded database a table is locked for a check by a delete
     // of no row (a WHERE that holds for none), which takes the database's write lock.

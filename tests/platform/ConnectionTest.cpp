@@ -309,6 +309,67 @@ TEST_P(ConnectionTest, ASelectRunForManyValuesAnswersEachInTurn)
     EXPECT_EQ(numbers(after.answers[1]), (QList<qint64> { 9 }));
 }
 
+// Reads that belong together, each its own statement, are answered in turn, each answer to its own sink,
+// the first time (each statement prepared on the way, one of them twice) as after it. A failure among them
+// stops them there: none after it runs (a write among them leaves its row as it was), and inside a
+// transaction nothing of the transaction is undone.
+TEST_P(ConnectionTest, ReadsThatBelongTogetherAreAnsweredEachToItsSink)
+{
+    run(QStringLiteral("CREATE TABLE all_t (k VARCHAR(10), n INTEGER)"));
+    run(QStringLiteral("INSERT INTO all_t VALUES ('a', 2), ('a', 1), ('c', 3)"));
+    const QString numbersOf = QStringLiteral("SELECT n FROM all_t WHERE k=? ORDER BY n");
+    const QString countOf = QStringLiteral("SELECT count(*), CAST(? AS VARCHAR(10)) FROM all_t WHERE n>=?");
+    const QString overflow = QStringLiteral("SELECT abs(CAST(? AS BIGINT))");
+    const QString bump = QStringLiteral("UPDATE all_t SET n = n + 10 WHERE k=? RETURNING n");
+    const auto values = [](const AnswersSink& sink) {
+        QList<QVariantList> out;
+        for (const QVector<QVariantList>& answer : sink.answers)
+            for (const QVariantList& row : answer)
+                out << row;
+        return out;
+    };
+    for (int pass = 0; pass < 2; ++pass) { // the second time with the statements already prepared
+        SCOPED_TRACE(pass);
+        AnswersSink first, second, third;
+        db::SinkPerAnswer sinks({ &first, &second, &third });
+        ASSERT_TRUE(conn->queryAll({ { numbersOf, { QStringLiteral("a") } }, { countOf, { QStringLiteral("x"), 2 } },
+                                       { numbersOf, { QStringLiteral("c") } } },
+            sinks))
+            << conn->lastError().toStdString();
+        ASSERT_EQ(first.answers.size(), 1);
+        ASSERT_EQ(second.answers.size(), 1);
+        ASSERT_EQ(third.answers.size(), 1);
+        EXPECT_EQ(values(first), (QList<QVariantList> { { 1 }, { 2 } }));
+        EXPECT_EQ(values(second), (QList<QVariantList> { { 2, QStringLiteral("x") } }));
+        EXPECT_EQ(values(third), (QList<QVariantList> { { 3 } }));
+    }
+
+    for (const bool inTransaction : { false, true }) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "alone");
+        if (inTransaction) {
+            ASSERT_TRUE(conn->begin());
+            run(QStringLiteral("INSERT INTO all_t VALUES ('d', 4)"));
+        }
+        AnswersSink before, failing, after;
+        db::SinkPerAnswer sinks({ &before, &failing, &after });
+        EXPECT_FALSE(conn->queryAll(
+            { { numbersOf, { QStringLiteral("c") } }, { overflow, { std::numeric_limits<qint64>::min() } },
+                { bump, { QStringLiteral("c") } } },
+            sinks));
+        EXPECT_TRUE(conn->lastError().startsWith(QLatin1String("ORA-"))) << conn->lastError().toStdString();
+        EXPECT_EQ(conn->inTransaction(), inTransaction);
+        EXPECT_TRUE(after.answers.isEmpty()) << "nothing after the failure answered";
+        db::RowSet rs;
+        ASSERT_TRUE(conn->query(numbersOf, rs, { QStringLiteral("c") })) << conn->lastError().toStdString();
+        ASSERT_EQ(rs.rows.size(), 1);
+        EXPECT_EQ(rs.rows[0][0].toLongLong(), 3) << "the write after the failure never ran";
+        if (inTransaction) {
+            EXPECT_EQ(count(QStringLiteral("all_t")), 4) << "the transaction's own row kept";
+            ASSERT_TRUE(conn->rollback());
+        }
+    }
+}
+
 // Work given to run while a statement is out runs once, whether the statement is answered or fails,
 // and the answer is the one query() gives, inside a transaction too.
 TEST_P(ConnectionTest, WorkMeanwhileRunsOnceWhateverTheAnswer)

@@ -18,52 +18,60 @@ std::vector<Connection::OpenHook>& hooks()
     return h;
 }
 
-// Collects the answer as a RowSet.
-class RowSetSink : public RowSink
-{
-public:
-    void columns(const QVector<Column>& columns, qsizetype rows) override
-    {
-        m_rows.columns = columns;
-        if (rows > 0)
-            m_rows.rows.reserve(rows);
-    }
-    void row(const CellRef* cells) override
-    {
-        const qsizetype n = m_rows.columns.size();
-        QVector<QVariant> row(n);
-        for (qsizetype i = 0; i < n; ++i)
-            row[i] = cells[i].toVariant();
-        m_rows.rows.push_back(std::move(row));
-    }
-    RowSet take()
-    {
-        // An expression has no declared type: it takes the type of its first value.
-        for (qsizetype i = 0; i < m_rows.columns.size(); ++i) {
-            Column& column = m_rows.columns[i];
-            if (column.typed)
-                continue;
-            for (const auto& row : m_rows.rows) {
-                const QVariant& v = row[i];
-                if (v.isNull())
-                    continue;
-                if (v.typeId() == QMetaType::LongLong)
-                    column.type = FieldType::Long;
-                else if (v.typeId() == QMetaType::Double)
-                    column.type = FieldType::Double;
-                else if (v.typeId() == QMetaType::QByteArray)
-                    column.type = FieldType::LongBinary;
-                break;
-            }
-        }
-        return std::move(m_rows);
-    }
-
-private:
-    RowSet m_rows;
-};
-
 } // namespace
+
+void RowSetSink::columns(const QVector<Column>& columns, qsizetype rows)
+{
+    m_rows.columns = columns;
+    if (rows > 0)
+        m_rows.rows.reserve(rows);
+}
+
+void RowSetSink::row(const CellRef* cells)
+{
+    const qsizetype n = m_rows.columns.size();
+    QVector<QVariant> row(n);
+    for (qsizetype i = 0; i < n; ++i)
+        row[i] = cells[i].toVariant();
+    m_rows.rows.push_back(std::move(row));
+}
+
+RowSet RowSetSink::take()
+{
+    // An expression has no declared type: it takes the type of its first value.
+    for (qsizetype i = 0; i < m_rows.columns.size(); ++i) {
+        Column& column = m_rows.columns[i];
+        if (column.typed)
+            continue;
+        for (const auto& row : m_rows.rows) {
+            const QVariant& v = row[i];
+            if (v.isNull())
+                continue;
+            if (v.typeId() == QMetaType::LongLong)
+                column.type = FieldType::Long;
+            else if (v.typeId() == QMetaType::Double)
+                column.type = FieldType::Double;
+            else if (v.typeId() == QMetaType::QByteArray)
+                column.type = FieldType::LongBinary;
+            break;
+        }
+    }
+    return std::move(m_rows);
+}
+
+void SinkPerAnswer::columns(const QVector<Column>& columns, qsizetype rows)
+{
+    m_at = m_next < m_sinks.size() ? m_sinks[m_next] : nullptr;
+    ++m_next;
+    if (m_at)
+        m_at->columns(columns, rows);
+}
+
+void SinkPerAnswer::row(const CellRef* cells)
+{
+    if (m_at)
+        m_at->row(cells);
+}
 
 QVariant CellRef::toVariant() const
 {
@@ -88,6 +96,15 @@ bool Connection::queryEach(const QString& sql, const QVector<QVariantList>& para
 {
     for (const QVariantList& p : params) {
         if (!queryRows(sql, sink, p))
+            return false;
+    }
+    return true;
+}
+
+bool Connection::queryAll(const QVector<Statement>& statements, RowSink& sink)
+{
+    for (const Statement& s : statements) {
+        if (!queryRows(s.sql, sink, s.params))
             return false;
     }
     return true;

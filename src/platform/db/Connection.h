@@ -77,6 +77,42 @@ public:
     virtual void row(const CellRef* cells) = 0;
 };
 
+// Collects an answer as a RowSet, as query() gives it.
+class RowSetSink : public RowSink
+{
+public:
+    void columns(const QVector<Column>& columns, qsizetype rows) override;
+    void row(const CellRef* cells) override;
+    RowSet take();
+
+private:
+    RowSet m_rows;
+};
+
+// Hands each answer of several (queryAll, queryEach) to the next sink of its list, one answer each.
+class SinkPerAnswer : public RowSink
+{
+public:
+    explicit SinkPerAnswer(QVector<RowSink*> sinks)
+        : m_sinks(std::move(sinks))
+    {
+    }
+    void columns(const QVector<Column>& columns, qsizetype rows) override;
+    void row(const CellRef* cells) override;
+
+private:
+    QVector<RowSink*> m_sinks;
+    RowSink* m_at = nullptr;
+    qsizetype m_next = 0;
+};
+
+// A statement and its parameters, among several run together (queryAll).
+struct Statement
+{
+    QString sql;
+    QVariantList params;
+};
+
 struct ConnectInfo
 {
     QString dsn; // "postgresql://...", a "key=value" connection string or a SQLite file path (see DsnText.h)
@@ -129,6 +165,11 @@ public:
     // shared server gets all at once and answers in one round trip. False, with the error set, when one
     // failed; the sink may have seen the answers before it.
     virtual bool queryEach(const QString& sql, const QVector<QVariantList>& params, RowSink& sink);
+    // Runs the statements in order and hands their answers to sink one after the other, each begun by
+    // its own columns() call: reads that belong together (a record's lock, its load and its index rows),
+    // which the shared server gets all at once and answers in one round trip. False, with the error set,
+    // when one failed: none after it runs, and the sink may have seen the answers before it.
+    virtual bool queryAll(const QVector<Statement>& statements, RowSink& sink);
     // Inserts rows of text values (a null QVariant for NULL) into the columns given, which are all of
     // text types, in order. Here each row is a statement of its own; the shared server takes them all in
     // one statement, which a record's tens of index rows would otherwise cost each.

@@ -4,6 +4,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <utility>
 
 // The batches that save a record in one round trip: inside batched(), statements that need no answer
@@ -184,25 +185,34 @@ bool PgConnection::insertTextRows(const QString& table, const QStringList& colum
     return exec(m_rowsSql, params);
 }
 
-// Every execution goes into one pipeline behind the statement's preparation (when it needs one) and the
-// transaction control held back; the answers are read after one sync. The server skips what follows a
-// failure, whose error is the one kept.
+// A select run for many lists of values is a run of the same statement many times.
 bool PgConnection::queryEach(const QString& sql, const QVector<QVariantList>& params, RowSink& sink)
 {
     if (params.size() < 2 || params[0].isEmpty())
         return Connection::queryEach(sql, params, sink);
+    QVector<Statement> statements;
+    statements.reserve(params.size());
+    for (const QVariantList& p : params)
+        statements.push_back({ sql, p });
+    return queryAll(statements, sink);
+}
+
+// Every statement goes into one pipeline behind its preparation (when it needs one, once for all its
+// runs) and the transaction control held back; the answers are read after one sync. The server skips
+// what follows a failure, whose error is the one kept.
+bool PgConnection::queryAll(const QVector<Statement>& statements, RowSink& sink)
+{
+    const auto unbound = [](const Statement& s) { return s.params.isEmpty(); };
+    if (statements.size() < 2 || std::any_of(statements.cbegin(), statements.cend(), unbound))
+        return Connection::queryAll(statements, sink);
     clearError();
-    for (const QVariantList& p : params) {
-        if (!acceptsText(sql, p, false))
+    for (const Statement& s : statements) {
+        if (!acceptsText(s.sql, s.params, false))
             return false;
     }
     if (!settleBatch())
         return false;
     return runWrapped([&] {
-        QByteArray name = m_prepared.value(sql);
-        const bool prepare = name.isEmpty();
-        if (prepare)
-            name = newStatementName();
         // What could not be sent went with the connection.
         const auto lost = [this] {
             setError(oraText(3113,
@@ -213,25 +223,36 @@ bool PgConnection::queryEach(const QString& sql, const QVector<QVariantList>& pa
         };
         if (!PQenterPipelineMode(m_conn))
             return lost();
+        QHash<QString, QByteArray> preparing;
+        QList<int> answers; // the step of each statement's answer; the others are control and preparation
+        answers.reserve(statements.size());
         int steps = 0;
-        bool sent = sendStatement(sql, params[0], name, prepare, &steps);
-        const int firstAnswer = sent ? steps - 1 : steps; // the steps before it are control and preparation
-        for (qsizetype i = 1; sent && i < params.size(); ++i) {
-            const PgParamValues values(params[i]);
-            sent = PQsendQueryPrepared(m_conn, name.constData(), values.count(), values.data(), nullptr, nullptr, 0);
-            steps += sent ? 1 : 0;
+        bool sent = true;
+        for (qsizetype i = 0; sent && i < statements.size(); ++i) {
+            const QString& sql = statements[i].sql;
+            QByteArray name = m_prepared.value(sql, preparing.value(sql));
+            const bool prepare = name.isEmpty();
+            if (prepare) {
+                name = newStatementName();
+                preparing.insert(sql, name);
+            }
+            sent = sendStatement(sql, statements[i].params, name, prepare, &steps);
+            answers << steps - 1;
         }
         sent = PQpipelineSync(m_conn) && sent;
         bool ok = true;
-        for (int i = 0; i < steps; ++i) {
+        for (int i = 0, next = 0; i < steps; ++i) {
             pg_result* res = awaitResult(i == 0);
             if (!res) { // the connection failed: nothing more comes
-                ok = ok && check(nullptr, sql);
+                ok = ok && check(nullptr, QString());
                 break;
             }
             if (ok && isFailure(res))
-                ok = check(res, sql);
-            if (ok && i >= firstAnswer)
+                ok = check(res, QString());
+            const bool answer = next < answers.size() && answers[next] == i;
+            if (answer)
+                ++next;
+            if (ok && answer)
                 readRows(res, sink);
             else
                 PQclear(res);
@@ -242,8 +263,8 @@ bool PgConnection::queryEach(const QString& sql, const QVector<QVariantList>& pa
             m_lost = true; // results the connection never gave: it cannot be trusted any more
         if (ok && !sent)
             return lost();
-        if (ok && prepare)
-            m_prepared.insert(sql, name);
+        if (ok)
+            m_prepared.insert(preparing);
         return ok;
     });
 }

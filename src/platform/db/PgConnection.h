@@ -36,6 +36,7 @@ public:
     bool exec(const QString& sql, const QVariantList& params = {}, qint64* affected = nullptr) override;
     bool queryRows(const QString& sql, RowSink& sink, const QVariantList& params = {}) override;
     bool queryEach(const QString& sql, const QVector<QVariantList>& params, RowSink& sink) override;
+    bool queryAll(const QVector<Statement>& statements, RowSink& sink) override;
     // Outside a transaction, once the statement is prepared, it is sent without waiting and its answer
     // read after meanwhile; a lost connection fails it as it fails queryRows().
     bool queryRowsMeanwhile(
