@@ -98,6 +98,27 @@ struct IndexDifference
     std::vector<RowCells> missing; // the rows to write
 };
 
+// Sets the record's stored rows (the read statement's answer, inside the open transaction) against its
+// terms.
+void diffStoredRows(const MarcRecord& record, StopwordScope scope, const db::RowSet& rs, IndexDifference& diff)
+{
+    QHash<RowCells, std::vector<QVariant>> stored;
+    stored.reserve(rs.rows.size());
+    for (const QVector<QVariant>& row : rs.rows)
+        stored[RowCells::stored(row)].push_back(row[0]);
+    forEachRow(record, scope, [&](const MarcIndexEntry& entry, const QString& term) -> short {
+        RowCells cells = RowCells::written(entry.grp, entry.field, term);
+        const auto kept = stored.find(cells);
+        if (kept != stored.end() && !kept->empty())
+            kept->pop_back();
+        else
+            diff.missing.push_back(std::move(cells));
+        return 0;
+    });
+    for (const std::vector<QVariant>& ids : std::as_const(stored))
+        diff.surplus.insert(diff.surplus.end(), ids.begin(), ids.end());
+}
+
 // Reads the record's stored rows inside the open transaction and sets them against its terms. -1 when
 // the read failed: the error record is filled as a failed statement fills it.
 short diffIndexRows(const MarcRecord& record, StopwordScope scope, IndexDifference& diff)
@@ -117,21 +138,7 @@ short diffIndexRows(const MarcRecord& record, StopwordScope scope, IndexDifferen
             QStringLiteral("LIB_DB_Execute"), statements.read);
         return -1;
     }
-    QHash<RowCells, std::vector<QVariant>> stored;
-    stored.reserve(rs.rows.size());
-    for (const QVector<QVariant>& row : rs.rows)
-        stored[RowCells::stored(row)].push_back(row[0]);
-    forEachRow(record, scope, [&](const MarcIndexEntry& entry, const QString& term) -> short {
-        RowCells cells = RowCells::written(entry.grp, entry.field, term);
-        const auto kept = stored.find(cells);
-        if (kept != stored.end() && !kept->empty())
-            kept->pop_back();
-        else
-            diff.missing.push_back(std::move(cells));
-        return 0;
-    });
-    for (const std::vector<QVariant>& ids : std::as_const(stored))
-        diff.surplus.insert(diff.surplus.end(), ids.begin(), ids.end());
+    diffStoredRows(record, scope, rs, diff);
     return 0;
 }
 
@@ -170,16 +177,10 @@ short InsertMarcIndex(const MarcRecord& record)
 
 namespace {
 
-// The re-index of a loaded record inside the open transaction, the commit sent with its writes when
-// the re-index owns the transaction. -1 failed (the caller rolls back).
-short rebuildIndexRows(const MarcRecord& record, bool commit)
+// The writes of a re-index inside the open transaction, the commit sent with them when the re-index owns
+// the transaction. -1 failed (the caller rolls back).
+short writeIndexDifference(const MarcRecord& record, const IndexDifference& diff, bool commit)
 {
-    // The stored rows are read inside the transaction, so the difference is that of the rows it
-    // changes. Afterwards the record holds exactly the rows its terms give, as if all had been
-    // deleted and written again.
-    IndexDifference diff;
-    if (diffIndexRows(record, StopwordScope::BibliographicTypes, diff) < 0)
-        return gResult = -1;
     // The surplus rows' deletes, the missing rows and the summary go to the server as one batch, as a
     // save's do; any failure among them fails the whole record.
     const auto writes = [&]() -> short {
@@ -198,6 +199,17 @@ short rebuildIndexRows(const MarcRecord& record, bool commit)
     };
     gResult = commit ? LIB_DB_BatchCommit(writes) : LIB_DB_Batch(writes);
     return gResult;
+}
+
+// The re-index of a loaded record inside the open transaction. The stored rows are read inside the
+// transaction, so the difference is that of the rows it changes. Afterwards the record holds exactly the
+// rows its terms give, as if all had been deleted and written again.
+short rebuildIndexRows(const MarcRecord& record, bool commit)
+{
+    IndexDifference diff;
+    if (diffIndexRows(record, StopwordScope::BibliographicTypes, diff) < 0)
+        return gResult = -1;
+    return writeIndexDifference(record, diff, commit);
 }
 
 bool refuseUnloaded(const MarcRecord& record)
@@ -232,4 +244,18 @@ short RebuildMarcIndexInTransaction(const MarcRecord& record)
     if (refuseUnloaded(record))
         return -1;
     return rebuildIndexRows(record, false) < 0 ? -1 : 0;
+}
+
+const QString& StoredIndexRowsSelect(short kind)
+{
+    return storedRowStatements(kind).read;
+}
+
+short RebuildMarcIndexFromStored(const MarcRecord& record, const db::RowSet& stored)
+{
+    if (refuseUnloaded(record))
+        return -1;
+    IndexDifference diff;
+    diffStoredRows(record, StopwordScope::BibliographicTypes, stored, diff);
+    return writeIndexDifference(record, diff, false) < 0 ? -1 : 0;
 }

@@ -2,6 +2,7 @@
 
 #include "marc/IndexTerms.h"
 #include "marc/MarcRecord.h"
+#include "platform/db/Connection.h"
 
 #include <QVariantList>
 #include <QVector>
@@ -31,3 +32,10 @@ short RebuildMarcIndex(const MarcRecord& record);
 // record under its lock re-indexes it under that lock. -1 failed, the error record filled (a record that
 // did not load is reported); the caller rolls back.
 short RebuildMarcIndexInTransaction(const MarcRecord& record);
+// The select of a record's stored index rows, its number bound, for a caller that reads them with the
+// record's lock and load (LIB_DB_QueryAll), inside the transaction that holds the lock; on the embedded
+// database the lock has taken the write lock before.
+const QString& StoredIndexRowsSelect(short kind);
+// RebuildMarcIndexInTransaction with the record's stored index rows read so (StoredIndexRowsSelect's
+// answer) instead of read here.
+short RebuildMarcIndexFromStored(const MarcRecord& record, const db::RowSet& stored);

@@ -42,17 +42,23 @@ void rollBackKeepingFailure()
     RestoreErrorRecord(failure);
 }
 
-// LockStoredRecord for a record in a batch: on the shared server a row another session holds fails at
-// once (ORA-00054) instead of being waited for while the batch holds the records before it. The embedded
-// database has no rows locked by others: its write lock is the batch's already, or waited for as usual.
+// LockStoredRecord for a record in a batch, followed by the reads the work needs: on the shared server a
+// row another session holds fails at once (ORA-00054) instead of being waited for while the batch holds the
+// records before it. The embedded database has no rows locked by others: its write lock is the batch's
+// already, or waited for as usual, and the reads follow the lock one by one.
 // On the server the header and the text are locked by one statement, prepared once for the run: a batch
 // locks hundreds of records, and a statement each for the two tables cost each record a round trip and
 // a parse more. The text's rows are locked as the header's row is read, before the header's own lock;
-// neither lock waits, so the order cannot make two sessions wait for each other.
-int lockWithoutWaiting(short kind, const QString& recno)
+// neither lock waits, so the order cannot make two sessions wait for each other. The reads go in the same
+// round trip behind the lock, which the server runs first: what they read is what the lock holds, and a
+// lock that fails leaves them unrun.
+int lockWithoutWaiting(
+    short kind, const QString& recno, const QVector<db::Statement>& reads, const QVector<db::RowSink*>& sinks)
 {
-    if (gOraDatabase->connection().backend() != db::Backend::Postgres)
-        return LockStoredRecord(kind, recno);
+    if (gOraDatabase->connection().backend() != db::Backend::Postgres) {
+        const int locked = LockStoredRecord(kind, recno);
+        return locked <= 0 || LIB_DB_QueryAll(reads, sinks) >= 0 ? locked : -1;
+    }
     static const auto make = [](short k) {
         const MarcFamily& f = GetMarcFamily(k);
         return QStringLiteral("SELECT (SELECT count(*) FROM (SELECT 1 FROM %2 WHERE %3=? FOR UPDATE NOWAIT) t) "
@@ -60,10 +66,14 @@ int lockWithoutWaiting(short kind, const QString& recno)
             .arg(f.headerTable, f.dataTable, f.recNoColumn);
     };
     static const QString statements[] = { make(0), make(1), make(2) };
-    QVector<ResultShape> rows;
-    if (LIB_DB_SelectEach(statements[kind >= 0 && kind < 3 ? kind : 0], { { recno, recno } }, rows) < 0)
+    QVector<db::Statement> all { { statements[kind >= 0 && kind < 3 ? kind : 0], { recno, recno } } };
+    all += reads;
+    db::RowSetSink lock;
+    QVector<db::RowSink*> answers { &lock };
+    answers += sinks;
+    if (LIB_DB_QueryAll(all, answers) < 0)
         return -1;
-    return rows[0].recordCount();
+    return int(lock.take().rows.size());
 }
 
 } // namespace
@@ -99,12 +109,18 @@ short WorkOnLockedRecord(short kind, const QString& recno, const std::function<s
 
 short WorkOnRecordInBatch(short kind, const QString& recno, const std::function<short()>& work)
 {
+    return WorkOnRecordInBatch(kind, recno, {}, {}, work);
+}
+
+short WorkOnRecordInBatch(short kind, const QString& recno, const QVector<db::Statement>& reads,
+    const QVector<db::RowSink*>& sinks, const std::function<short()>& work)
+{
     db::Connection& conn = gOraDatabase->connection();
     short status = -1;
     // The savepoint undoes the record alone: a failure keeps the error record for the job's log.
     ErrorRecord failure;
     conn.atomically([&] {
-        const int locked = lockWithoutWaiting(kind, recno);
+        const int locked = lockWithoutWaiting(kind, recno, reads, sinks);
         if (locked < 0)
             status = GetOraErrorCode() == kRowLockedCode ? kRecordHeldElsewhere : short(-1);
         else if (locked == 0)

@@ -122,43 +122,35 @@ void AppendChunks(const db::CellRef* chunks, qsizetype count, QString& text)
     }
 }
 
-// Gathers each answer of the at-once select as it is read: the header's cells as the select of the
-// header gives them (NULL as "", trailing blanks cut) and the chunks joined exactly as stored.
-class AtOnceSink : public db::RowSink
+} // namespace
+
+void StoredRecordSink::columns(const QVector<db::Column>& columns, qsizetype)
 {
-public:
-    struct Answer
-    {
-        ResultShape header;
-        QString text;
-    };
+    answers.emplace_back();
+    m_columns = columns.size();
+    m_rows = 0;
+}
 
-    void columns(const QVector<db::Column>& columns, qsizetype) override
-    {
-        answers.emplace_back();
-        m_columns = columns.size();
-        m_rows = 0;
+void StoredRecordSink::row(const db::CellRef* cells)
+{
+    constexpr qsizetype headerFrom = 2;
+    const qsizetype chunksFrom = m_columns - 3;
+    Answer& answer = answers.back();
+    if (m_rows++ == 0 && cells[0].toVariant().toLongLong() == 0) {
+        answer.header.reset(1, int(chunksFrom - headerFrom));
+        for (qsizetype c = headerFrom; c < chunksFrom; ++c)
+            answer.header.setCell(int(c - headerFrom), 2, SelectedCellText(cells[c].toVariant()));
+        return;
     }
-    void row(const db::CellRef* cells) override
-    {
-        constexpr qsizetype headerFrom = 2;
-        const qsizetype chunksFrom = m_columns - 3;
-        Answer& answer = answers.back();
-        if (m_rows++ == 0 && cells[0].toVariant().toLongLong() == 0) {
-            answer.header.reset(1, int(chunksFrom - headerFrom));
-            for (qsizetype c = headerFrom; c < chunksFrom; ++c)
-                answer.header.setCell(int(c - headerFrom), 2, SelectedCellText(cells[c].toVariant()));
-            return;
-        }
-        AppendChunks(cells + chunksFrom, m_columns - chunksFrom, answer.text);
-    }
+    AppendChunks(cells + chunksFrom, m_columns - chunksFrom, answer.text);
+}
 
-    std::vector<Answer> answers;
+const QString& StoredRecordSelect(short kind)
+{
+    return atOnceSelect(kind);
+}
 
-private:
-    qsizetype m_columns = 0;
-    qsizetype m_rows = 0;
-};
+namespace {
 
 // Reads the header and the stored text with one statement, which the shared server answers in one
 // round trip. False when the statement failed; *lost then says whether the connection went with it.
@@ -167,7 +159,7 @@ bool readAtOnce(short kind, const QString& recno, ResultShape& header, QString& 
     if (!gOraDatabase)
         return false;
     db::Connection& c = gOraDatabase->connection();
-    AtOnceSink sink;
+    StoredRecordSink sink;
     if (!c.queryRows(atOnceSelect(kind), sink, { recno, recno }) || sink.answers.size() != 1) {
         *lost = c.isBroken();
         return false;
@@ -256,6 +248,16 @@ MarcRecord LoadAuMarc(const QString& recno)
     return loadRecord(2, recno);
 }
 
+MarcRecord StoredRecordSink::take(short kind, const QString& recno)
+{
+    if (answers.size() != 1)
+        return MarcRecord();
+    Answer answer = std::move(answers.front());
+    answers.clear();
+    gResult = 0;
+    return recordFrom(kind, recno, answer.header, std::move(answer.text));
+}
+
 namespace {
 
 // The at-once select's answers of many records, read with two selects for them all: their header rows,
@@ -295,19 +297,19 @@ public:
         AppendChunks(cells + 1, m_columns - 1, m_answer->text);
     }
 
-    std::vector<AtOnceSink::Answer> answers;
+    std::vector<StoredRecordSink::Answer> answers;
 
 private:
     QHash<QString, size_t> m_at;
     QString m_last;
-    AtOnceSink::Answer* m_answer = nullptr;
+    StoredRecordSink::Answer* m_answer = nullptr;
     qsizetype m_columns = 0;
 };
 
 // The stored rows of the catalogue records of recnos with the two selects of RecordsTogetherSink.
 // False when a select failed, or when a number ends in a blank (which a key compared as text might not
 // tell from another).
-bool readRecordsTogether(const QStringList& recnos, std::vector<AtOnceSink::Answer>& answers)
+bool readRecordsTogether(const QStringList& recnos, std::vector<StoredRecordSink::Answer>& answers)
 {
     QVariantList args;
     args.reserve(recnos.size());
@@ -340,13 +342,13 @@ bool readRecordsTogether(const QStringList& recnos, std::vector<AtOnceSink::Answ
 
 // The same answers with the at-once select run for each record: the shared server answers them all
 // in one round trip.
-bool readRecordsEach(const QStringList& recnos, std::vector<AtOnceSink::Answer>& answers)
+bool readRecordsEach(const QStringList& recnos, std::vector<StoredRecordSink::Answer>& answers)
 {
     QVector<QVariantList> params;
     params.reserve(recnos.size());
     for (const QString& recno : recnos)
         params.append(QVariantList { recno, recno });
-    AtOnceSink sink;
+    StoredRecordSink sink;
     sink.answers.reserve(size_t(recnos.size()));
     if (!gOraDatabase->connection().queryEach(atOnceSelect(0), params, sink)
         || sink.answers.size() != size_t(recnos.size()))
@@ -362,7 +364,7 @@ bool StoredMarcBatch::readAhead(const QStringList& recnos)
     m_rows.clear();
     if (!gOraDatabase || recnos.isEmpty())
         return false;
-    std::vector<AtOnceSink::Answer> answers;
+    std::vector<StoredRecordSink::Answer> answers;
     const bool together = gOraDatabase->connection().backend() == db::Backend::Sqlite;
     if (!(together ? readRecordsTogether(recnos, answers) : readRecordsEach(recnos, answers)))
         return false;

@@ -2,12 +2,14 @@
 
 #include "core/ResultShape.h"
 #include "marc/MarcRecord.h"
+#include "platform/db/Connection.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 // Loading one stored record by its number: the header row gives the attributes, the data rows (by
 // data_serial, three chunk columns each, NULL chunks skipped) joined give its ISO 2709 text, read as
@@ -19,6 +21,34 @@
 MarcRecord LoadMarc(const QString& recno);
 MarcRecord LoadAsordMarc(const QString& recno);
 MarcRecord LoadAuMarc(const QString& recno);
+
+// The loaders' select of a record of the family (kind 0, 1, 2), its number bound twice, for a caller that
+// sends it with other statements of the record (LIB_DB_QueryAll): a StoredRecordSink takes its answer.
+const QString& StoredRecordSelect(short kind);
+
+// Gathers each answer of StoredRecordSelect as it is read: the header's cells as the select of the header
+// gives them (NULL as "", trailing blanks cut) and the chunks joined exactly as stored.
+class StoredRecordSink : public db::RowSink
+{
+public:
+    struct Answer
+    {
+        ResultShape header;
+        QString text;
+    };
+
+    void columns(const QVector<db::Column>& columns, qsizetype rows) override;
+    void row(const db::CellRef* cells) override;
+    // The record of the one answer read, as the loader of kind makes it (a text that does not parse
+    // raised and reported as it reports it); the empty record when there was no answer.
+    MarcRecord take(short kind, const QString& recno);
+
+    std::vector<Answer> answers;
+
+private:
+    qsizetype m_columns = 0;
+    qsizetype m_rows = 0;
+};
 
 // The stored text of a record of the family (kind 0, 1, 2) as the loaders join it, without the parse:
 // the chunks exactly as stored, nothing when there are none. Nothing at all when the select failed

@@ -9,9 +9,9 @@
 #include "marc/IndexParams.h"
 #include "marc/IndexWriting.h"
 #include "marc/LockedRecordJob.h"
-#include "marc/RecordInBatch.h"
 #include "marc/MarcErrors.h"
 #include "marc/MarcFamily.h"
+#include "marc/RecordInBatch.h"
 #include "marc/RecordLoading.h"
 
 #include <QCryptographicHash>
@@ -50,17 +50,33 @@ KeySelection rangeSelection(const MarcFamily& f, bool range, const QString& star
 
 namespace {
 
+// Whether the record was read, told in the job's log when it was not.
+bool loadedForJob(const QString& recno, const MarcRecord& record)
+{
+    if (!record.recno.isEmpty() && !record.data.isEmpty())
+        return true;
+    reportPending();
+    RaiseMarcError(QStringLiteral("MARC记录读取"),
+        QStringLiteral("记录%1没有读出（没有MARC数据，或数据无法解析），未作处理。").arg(recno));
+    ReportMarcError();
+    return false;
+}
+
+// A re-index's failure passed on to the job's log.
+short rebuilt(short status)
+{
+    if (status < 0)
+        reportPending();
+    return status < 0 ? -1 : 0;
+}
+
 // The re-index of a record read under its lock.
 short rebuildLocked(short kind, const QString& recno)
 {
     MarcRecord record;
     if (!LoadRecordForJob(kind, recno, record))
         return -1;
-    if (RebuildMarcIndexInTransaction(record) < 0) {
-        reportPending();
-        return -1;
-    }
-    return 0;
+    return rebuilt(RebuildMarcIndexInTransaction(record));
 }
 
 } // namespace
@@ -163,13 +179,7 @@ bool LoadRecordForJob(short kind, const QString& recno, MarcRecord& record)
     default:
         record = LoadMarc(recno);
     }
-    if (!record.recno.isEmpty() && !record.data.isEmpty())
-        return true;
-    reportPending();
-    RaiseMarcError(QStringLiteral("MARC记录读取"),
-        QStringLiteral("记录%1没有读出（没有MARC数据，或数据无法解析），未作处理。").arg(recno));
-    ReportMarcError();
-    return false;
+    return loadedForJob(recno, record);
 }
 
 short RebuildStoredRecord(short kind, const QString& recno)
@@ -179,7 +189,18 @@ short RebuildStoredRecord(short kind, const QString& recno)
 
 short RebuildRecordInBatch(short kind, const QString& recno)
 {
-    return WorkOnRecordInBatch(kind, recno, [&] { return rebuildLocked(kind, recno); });
+    // The record and its stored index rows are read with its lock: on the shared server the three are one
+    // round trip, where each on its own cost a record of the batch a round trip of its own.
+    StoredRecordSink loaded;
+    db::RowSetSink stored;
+    return WorkOnRecordInBatch(kind, recno,
+        { { StoredRecordSelect(kind), { recno, recno } }, { StoredIndexRowsSelect(kind), { recno } } },
+        { &loaded, &stored }, [&]() -> short {
+            const MarcRecord record = loaded.take(kind, recno);
+            if (!loadedForJob(recno, record))
+                return -1;
+            return rebuilt(RebuildMarcIndexFromStored(record, stored.take()));
+        });
 }
 
 bool HoldsFieldEdit(const MarcRecord& record, const QStringList& deleteTags, const QStringList& addEntries)
