@@ -773,12 +773,12 @@ bool SqliteConnection::queryRows(const QString& sql, RowSink& sink, const QVaria
 
 // The selects read inside one read transaction, when none is open: one look at the log for all of them
 // instead of one each, and all of them see the same state of the database.
-bool SqliteConnection::queryEach(const QString& sql, const QVector<QVariantList>& params, RowSink& sink)
+bool SqliteConnection::inOneRead(bool several, const std::function<bool()>& reads)
 {
-    const bool own = params.size() > 1 && !m_inTransaction && sqlite3_get_autocommit(m_db);
+    const bool own = several && !m_inTransaction && sqlite3_get_autocommit(m_db);
     if (own && !execControl(QStringLiteral("BEGIN")))
         return false;
-    bool ok = Connection::queryEach(sql, params, sink);
+    bool ok = reads();
     if (own) {
         const QString error = lastError();
         if (!execControl(ok ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK")) && ok)
@@ -787,6 +787,16 @@ bool SqliteConnection::queryEach(const QString& sql, const QVector<QVariantList>
             setError(error);
     }
     return ok;
+}
+
+bool SqliteConnection::queryEach(const QString& sql, const QVector<QVariantList>& params, RowSink& sink)
+{
+    return inOneRead(params.size() > 1, [&] { return Connection::queryEach(sql, params, sink); });
+}
+
+bool SqliteConnection::queryAll(const QVector<Statement>& statements, RowSink& sink)
+{
+    return inOneRead(statements.size() > 1, [&] { return Connection::queryAll(statements, sink); });
 }
 
 bool SqliteConnection::execScript(const QString& script)

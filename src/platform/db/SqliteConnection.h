@@ -26,6 +26,7 @@ public:
     bool exec(const QString& sql, const QVariantList& params = {}, qint64* affected = nullptr) override;
     bool queryRows(const QString& sql, RowSink& sink, const QVariantList& params = {}) override;
     bool queryEach(const QString& sql, const QVector<QVariantList>& params, RowSink& sink) override;
+    bool queryAll(const QVector<Statement>& statements, RowSink& sink) override;
     bool execScript(const QString& script) override;
     QStringList tableNames() override;
     bool holdCommitSyncs(bool hold) override;
@@ -53,6 +54,9 @@ protected:
     bool execControl(const QString& sql) override;
 
 private:
+    // Runs reads (several selects, when several says so) inside one read transaction of their own when
+    // none is open; false, with their error, when one failed.
+    bool inOneRead(bool several, const std::function<bool()>& reads);
     explicit SqliteConnection(sqlite3* db);
     sqlite3_stmt* prepare(const QString& sql, bool cache);
     bool onlyBlanksFollow(const char* tail, const char* end);
