@@ -117,7 +117,6 @@ void HeldUnfinishedName::letGo()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    m_name.clear();
 }
 
 // The file is locked before its new name exists: a clean-up that finds the name finds it locked. The lock is
@@ -127,6 +126,7 @@ void HeldUnfinishedName::letGo()
 bool HeldUnfinishedName::take(const QString& path, Way way)
 {
     letGo();
+    m_name.clear();
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     const QByteArray from = QFile::encodeName(path);
     const auto unfinishedName = [&from] {

@@ -54,10 +54,10 @@ public:
     // Gives the plain file at path the name, held. False, with errno set, when it could not be locked or
     // named (a file system without second names: FAT), nothing changed then.
     bool take(const QString& path, Way way);
-    // The name given; empty when none is held.
+    // The name given; empty when none was.
     const QString& name() const { return m_name; }
     bool isEmpty() const { return m_name.isEmpty(); }
-    // Lets the lock go (the name stays: a dead writer's leftover from then on).
+    // Lets the lock go: the name, where it still stands, is a dead writer's leftover from then on.
     void letGo();
 
 private:
