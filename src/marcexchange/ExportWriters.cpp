@@ -334,6 +334,12 @@ bool ExportInternalMarc::openFiles(const QString& chosenFile)
             names << GetLocationName(code);
         const QString folder = GetSysInfo(13).toString();
         paths = LocationFilePaths(folder, p.Locations, names, GetSysInfo(1).toString());
+        // A run a cut stopped mid-swap is finished first, before its sealed files could pass for dead.
+        m_locationSet = QDir(folder).filePath(QStringLiteral("locations.mrc"));
+        if (const QString why = FinishCutSplitSwap(m_locationSet); !why.isEmpty()) {
+            ShowMessage(QStringLiteral("E") + why);
+            return false;
+        }
         // The files of earlier days' runs that a kill left unfinished (their names carry the day) go too:
         // no writer holds them, and only this export writes MARC files there.
         DeadUnfinishedWrites(folder, { QStringLiteral("*.mrc") }, true);
@@ -453,6 +459,10 @@ short ExportInternalMarc::writeRecord(const QString& recno)
 
 void ExportInternalMarc::closeFiles()
 {
+    if (m_perLocation) {
+        closeLocationFiles();
+        return;
+    }
     for (auto& file : m_files) {
         if (const QString why = closeFile(*file, m_written == 0); !why.isEmpty())
             stopRun(kFailedWrite + why);
@@ -460,6 +470,40 @@ void ExportInternalMarc::closeFiles()
         m_lost = std::max(m_lost, file->lostRecords());
     }
     m_files.clear();
+}
+
+// The locations' files take the place of the earlier files of their names together, as a split export's
+// set does: a run the disk stops leaves every earlier file whole, never one location's new file beside
+// another's earlier one. A run that wrote no record leaves no file (the earlier ones go, as it would have
+// replaced them with nothing); one that wrote some keeps each location's file, empty or not.
+void ExportInternalMarc::closeLocationFiles()
+{
+    SplitExportFiles set;
+    QStringList earlier;
+    int most = 0; // the records of the fullest file: all a record written to several files may lose
+    for (auto& file : m_files) {
+        if (QFileInfo(file->fileName()).isFile())
+            earlier << file->fileName();
+        most = std::max(most, file->endedRecords());
+        if (m_written == 0) {
+            file->drop();
+            continue;
+        }
+        QString why;
+        if (!file->seal(&why)) {
+            set.drop();
+            dropFiles();
+            m_lost = std::max(m_lost, most);
+            stopRun(kFailedWrite + why);
+            return;
+        }
+        set.add(file->released(), file->fileName(), file->endedRecords());
+    }
+    m_files.clear();
+    if (const QString why = set.putInPlace(m_locationSet, earlier); !why.isEmpty())
+        stopRun(why);
+    if (set.lostRecords() > 0)
+        m_lost = std::max(m_lost, most);
 }
 
 void ExportInternalMarc::dropFiles()
@@ -578,10 +622,12 @@ void ExportStandardMarc::closeFiles()
     // that wrote no record leaves no file: the earlier set goes, as the run would have replaced it with
     // nothing.
     const QStringList earlier = m_earlier;
-    if (m_written == 0)
-        dropFiles();
-    else if (!sealSplitFile())
+    if (m_written == 0) {
+        if (!dropAll())
+            return;
+    } else if (!sealSplitFile()) {
         return;
+    }
     if (const QString why = m_sealed->putInPlace(m_chosenFile, earlier); !why.isEmpty())
         stopRun(why);
     m_lost += m_sealed->lostRecords();
@@ -591,13 +637,22 @@ void ExportStandardMarc::closeFiles()
 
 void ExportStandardMarc::dropFiles()
 {
+    dropAll();
+}
+
+bool ExportStandardMarc::dropAll()
+{
     m_file->drop();
     m_lost += m_file->lostRecords();
     m_file = std::make_unique<SubfieldExportFile>();
-    m_sealed->drop();
+    const QString why = m_sealed->drop();
     m_lost += m_sealed->lostRecords();
     m_sealed = std::make_unique<SplitExportFiles>();
     m_earlier.clear();
+    if (why.isEmpty())
+        return true;
+    stopRun(why);
+    return false;
 }
 
 std::unique_ptr<MarcExportWriter> MakeExportWriter(ExportKind kind)

@@ -72,6 +72,7 @@ public:
 
 private:
     short writeTo(int file, const MarcRecord& record);
+    void closeLocationFiles();
 
     // The call numbers of a record, each with the number of copies that carry it (of every record),
     // and its copies (the 906 columns) by location.
@@ -81,6 +82,7 @@ private:
 
     std::vector<std::unique_ptr<SubfieldExportFile>> m_files;
     bool m_perLocation = false;
+    QString m_locationSet; // the name the locations' files are swapped by (SplitSwapListName)
     int m_written = 0; // record lines given to the files
     int m_lost = 0;
 };
@@ -107,6 +109,9 @@ private:
     // The split file being written is whole: it is synced and closed, and waits for the run's end. False
     // when the disk did not take its last lines: the run's files are dropped and the run stops.
     bool sealSplitFile();
+    // Drops the run's files (dropFiles); false, the run stopped with the disk's reason, when the sealed
+    // files' removal could not be synced: a run that wrote nothing then leaves the earlier set as it was.
+    bool dropAll();
 
     HoldingsBatch m_copyStatus; // call_no and book_stat_code of each copy of a record
     MarcRecordBatch m_records;

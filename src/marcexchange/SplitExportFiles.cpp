@@ -1,17 +1,16 @@
 #include "marcexchange/SplitExportFiles.h"
 
+#include "platform/files/OwnerOnlyFiles.h"
 #include "platform/files/UnfinishedWrites.h"
 #include "platform/files/WholeFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -75,23 +74,14 @@ QString targetOf(const QString& released)
     return released.left(released.lastIndexOf(kSwapUnfinished));
 }
 
-// An earlier file's name aside, an unfinished write's: a run cut off leaves it for the next one to take away
-// (FinishCutSplitSwap: no writer holds it).
-QString asideName(const QString& path)
-{
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString name = path + kSwapUnfinished;
-    for (int n = 0; n < 6; ++n)
-        name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
-    return name;
-}
-
 bool renamed(const QString& from, const QString& to)
 {
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-// The swap from its list on: the earlier files go aside (a sealed file already put in place is no earlier
+// The swap from its list on: the earlier files go aside, each under an unfinished write's name held from
+// other writers' clean-ups until the swap no longer needs it (a run cut off leaves it for the next one to take
+// away: FinishCutSplitSwap, no writer holds it then) (a sealed file already put in place is no earlier
 // file), their folders are synced, then the sealed ones come, and the earlier files go. A sync of the
 // folders that fails puts the earlier files back and the list away, before any sealed file comes: the
 // names taken aside may not be on the disk, and a sealed file's could reach it before them, beside an
@@ -111,26 +101,25 @@ QString finishSwap(const QString& listPath, const SwapList& list, QStringList* n
         if (!QFileInfo::exists(released))
             placed.insert(QFileInfo(targetOf(released)).absoluteFilePath());
     }
-    std::vector<std::pair<QString, QString>> aside; // an earlier file, and its name aside
+    std::vector<std::pair<QString, HeldUnfinishedName>> aside; // an earlier file, and its name aside
     for (const QString& path : list.remove) {
         const QFileInfo earlier(path);
         if (placed.contains(earlier.absoluteFilePath()) || !(earlier.exists() || earlier.isSymLink()))
             continue;
-        const QString to = asideName(path);
-        if (renamed(path, to)) {
+        HeldUnfinishedName to;
+        if (to.take(path, HeldUnfinishedName::Way::Move)) {
             ReportFileStep(WholeFileStep::Remove, path);
-            aside.emplace_back(path, to);
+            aside.emplace_back(path, std::move(to));
         } else {
-            failed(QStringLiteral("以前分割导出的文件不能删除，留在这次导出的文件旁："), path,
-                QString::fromLocal8Bit(std::strerror(errno)));
+            failed(QStringLiteral("以前分割导出的文件不能删除，留在这次导出的文件旁："), path, SystemErrorText(errno));
         }
     }
     for (const QString& folder : std::as_const(folders)) {
         if (SyncFolder(folder))
             continue;
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        const int error = errno;
         for (const auto& [path, to] : aside)
-            renamed(to, path);
+            renamed(to.name(), path);
         if (QFile::remove(listPath))
             ReportFileStep(WholeFileStep::Remove, listPath);
         for (const QString& other : std::as_const(folders))
@@ -141,8 +130,8 @@ QString finishSwap(const QString& listPath, const SwapList& list, QStringList* n
             if (notPlaced)
                 *notPlaced << released;
         }
-        return QStringLiteral("以前分割导出的文件没能从磁盘上删除，这次导出的文件没有放上：") + folder
-            + QStringLiteral("：") + reason;
+        return QStringLiteral("以前分割导出的文件没能从磁盘上删除，这次导出的文件没有放上：")
+            + FolderSyncFaultText(folder, error);
     }
     for (const QString& released : list.put) {
         if (!QFileInfo::exists(released))
@@ -160,7 +149,7 @@ QString finishSwap(const QString& listPath, const SwapList& list, QStringList* n
     if (QFile::remove(listPath))
         ReportFileStep(WholeFileStep::Remove, listPath);
     for (const auto& [path, to] : aside)
-        ::unlink(QFile::encodeName(to).constData());
+        ::unlink(QFile::encodeName(to.name()).constData());
     SyncFolder(QFileInfo(listPath).absolutePath());
     return why;
 }
@@ -228,8 +217,13 @@ QString SplitExportFiles::putInPlace(const QString& chosenFile, const QStringLis
             list.remove << path;
     // The sealed files' names on the disk before the list that names them: a list on the disk never names
     // a sealed file a cut could still lose, which the next run would take for one put in place.
-    for (const QString& folder : std::as_const(folders))
-        SyncFolder(folder);
+    for (const QString& folder : std::as_const(folders)) {
+        if (!SyncFolder(folder)) {
+            const QString why = kSwapWriteFailed + FolderSyncFaultText(folder, errno);
+            drop();
+            return why;
+        }
+    }
     const QString listPath = SplitSwapListName(chosenFile);
     QString reason;
     if (!WriteWholeFile(
@@ -246,7 +240,7 @@ QString SplitExportFiles::putInPlace(const QString& chosenFile, const QStringLis
     return why;
 }
 
-void SplitExportFiles::drop()
+QString SplitExportFiles::drop()
 {
     QSet<QString> folders;
     for (const Sealed& file : m_sealed) {
@@ -257,6 +251,9 @@ void SplitExportFiles::drop()
         }
     }
     m_sealed.clear();
+    QString why;
     for (const QString& folder : std::as_const(folders))
-        SyncFolder(folder);
+        if (!SyncFolder(folder) && why.isEmpty())
+            why = kSwapWriteFailed + FolderSyncFaultText(folder, errno);
+    return why;
 }

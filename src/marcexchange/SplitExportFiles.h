@@ -31,11 +31,14 @@ public:
     int lostRecords() const { return m_lost; }
     // The swap over the earlier files (each removed, but for a link of the operator's at a name of the set,
     // which leads the new file where it leads). Empty when all went well, else why, to be shown: the list
-    // could not be written (nothing changed, the sealed files are removed), an earlier file could not be
-    // removed (it stays beside the new set) or a file could not be put in place.
+    // could not be written, or the sealed files' names not synced before it (nothing changed, the sealed
+    // files are removed), an earlier file could not be removed (it stays beside the new set) or a file could
+    // not be put in place.
     QString putInPlace(const QString& chosenFile, const QStringList& earlier);
-    // Removes the sealed files: the earlier set stays as it was.
-    void drop();
+    // Removes the sealed files: the earlier set stays as it was. Empty, or why the removals could not be
+    // synced to the disk (a cut may bring the sealed files back beside their names, which the next run
+    // takes away).
+    QString drop();
 
 private:
     struct Sealed

@@ -130,7 +130,8 @@ bool SubfieldExportFile::open(const QString& path, QString* why, bool ownName)
         return false;
     }
     QString reason;
-    if (m_whole.open(path, &reason, WholeFileAccess::OwnerOnly, ownName ? WholeFileLinks::Refuse : WholeFileLinks::Follow))
+    if (m_whole.open(
+            path, &reason, WholeFileAccess::OwnerOnly, ownName ? WholeFileLinks::Refuse : WholeFileLinks::Follow))
         return true;
     if (why)
         *why = reason == PlantedLinkRefusal(path) ? reason : path + QStringLiteral("：") + reason;
@@ -160,8 +161,8 @@ bool SubfieldExportFile::writeBytesLine(QByteArrayView bytes, QString* why)
 bool SubfieldExportFile::put(QByteArrayView bytes, QString* why)
 {
     if (m_device.isOpen()) {
-        const bool ok = m_device.write(bytes.data(), bytes.size()) == bytes.size()
-            && m_device.error() == QFileDevice::NoError;
+        const bool ok
+            = m_device.write(bytes.data(), bytes.size()) == bytes.size() && m_device.error() == QFileDevice::NoError;
         if (!ok && why)
             *why = writeFault(m_device, m_path);
         return ok;
@@ -294,8 +295,7 @@ bool SubfieldExportFile::closeAndRemoveIfEmpty(QString* why)
     if (earlier.isFile() && !earlier.isSymLink() && QFile::remove(m_path) && !SyncFolder(earlier.absolutePath())) {
         // The removal may not outlive a cut, and the earlier file would then pass for this run's.
         if (why)
-            *why = QDir::toNativeSeparators(earlier.absolutePath()) + QStringLiteral("：")
-                + QString::fromLocal8Bit(std::strerror(errno));
+            *why = FolderSyncFaultText(earlier.absolutePath(), errno);
         return false;
     }
     return true;

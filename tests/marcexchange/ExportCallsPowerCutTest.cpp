@@ -285,12 +285,13 @@ protected:
     // what a run on a working disk writes; the database stays whole.
     void faultsCutAndRunAgain(const QString& kind, const QString& chosen, const std::map<QString, QByteArray>& earlier)
     {
-        const QString folder = out.path();
+        const QString folder = filesFolder.isEmpty() ? out.path() : filesFolder;
+        const auto filesIn = [this](const QString& in) { return export_by_calls::filesIn(in, patterns); };
         const QString report = reports.filePath(QStringLiteral("report.txt"));
         const QStringList arguments { home, MarcImportLog::TmpFolder(), out.filePath(chosen), kind };
         const auto placeEarlier = [&] {
             QDir dir(folder);
-            for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+            for (const QString& name : dir.entryList(patterns, QDir::Files | QDir::Hidden))
                 ASSERT_TRUE(dir.remove(name));
             for (const auto& [name, bytes] : earlier) {
                 QFile f(dir.filePath(name));
@@ -404,6 +405,35 @@ protected:
         }
     }
 
+    // Locations A (总馆) and B (分馆): the first record has a copy at A, the second at B, the third at both,
+    // the fourth none; the export's files are those of TMP. The day the files are named by.
+    QString holdingsAtTwoLocations()
+    {
+        for (const auto& [code, name] : { std::pair { "A", "总馆" }, std::pair { "B", "分馆" } })
+            execute(QStringLiteral("INSERT INTO location_lst (location, location_name) VALUES ('%1', '%2')")
+                        .arg(QString::fromUtf8(code), QString::fromUtf8(name)));
+        EXPECT_EQ(LoadCodeTables(), 0);
+        const QStringList records = rows(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"));
+        EXPECT_GE(records.size(), 4);
+        const QList<QStringList> locations { { "A" }, { "B" }, { "A", "B" } };
+        for (int r = 0; r < locations.size() && r < records.size(); ++r) {
+            execute(QStringLiteral("INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id) VALUES ('%1', 'K%2', '01')")
+                        .arg(records[r])
+                        .arg(r));
+            for (const QString& location : locations[r])
+                execute(QStringLiteral("INSERT INTO indi_acct (prop_no, marc_rec_no, location, call_no, bar_code) "
+                                       "VALUES ('P%2%3', '%1', '%3', 'K%2', 'B%2%3')")
+                            .arg(records[r])
+                            .arg(r)
+                            .arg(location));
+        }
+        filesFolder = MarcImportLog::TmpFolder();
+        patterns = QStringList { QStringLiteral("*.mrc"), QStringLiteral("*.mrc.unfinished-*") };
+        const QString day = GetSysInfo(1).toString();
+        EXPECT_FALSE(day.isEmpty());
+        return day;
+    }
+
     QTemporaryDir out;
     QTemporaryDir reports; // what the children's runs said, beside the folders a cut rebuilds
     QString database_file; // the embedded database's file, empty on the server
@@ -448,29 +478,8 @@ TEST_P(ExportCallsPowerCut, AStoppedExportsLogLineIsTrueOfTheDiskWhateverTheCut)
 // location; the leftover of an earlier day's export a kill left unfinished is taken away.
 TEST_P(ExportCallsPowerCut, AnExportByLocationLeavesEachFileWholeAndARunAgainWritesThemWhole)
 {
-    for (const auto& [code, name] : { std::pair { "A", "总馆" }, std::pair { "B", "分馆" } })
-        execute(QStringLiteral("INSERT INTO location_lst (location, location_name) VALUES ('%1', '%2')")
-                    .arg(QString::fromUtf8(code), QString::fromUtf8(name)));
-    ASSERT_EQ(LoadCodeTables(), 0);
-    const QStringList records = rows(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"));
-    ASSERT_GE(records.size(), 4);
-    // The first record has a copy at A, the second at B, the third at both, the fourth none.
-    const QList<QStringList> locations { { "A" }, { "B" }, { "A", "B" } };
-    for (int r = 0; r < locations.size(); ++r) {
-        execute(QStringLiteral("INSERT INTO call_no_lst (marc_rec_no, call_no, cls_id) VALUES ('%1', 'K%2', '01')")
-                    .arg(records[r])
-                    .arg(r));
-        for (const QString& location : locations[r])
-            execute(QStringLiteral("INSERT INTO indi_acct (prop_no, marc_rec_no, location, call_no, bar_code) VALUES "
-                                   "('P%2%3', '%1', '%3', 'K%2', 'B%2%3')")
-                        .arg(records[r])
-                        .arg(r)
-                        .arg(location));
-    }
-    filesFolder = MarcImportLog::TmpFolder();
-    patterns = QStringList { QStringLiteral("*.mrc"), QStringLiteral("*.mrc.unfinished-*") };
-    const QString day = GetSysInfo(1).toString();
-    ASSERT_FALSE(day.isEmpty());
+    const QString day = holdingsAtTwoLocations();
+    ASSERT_FALSE(HasFatalFailure());
     cutAndRunAgain(QStringLiteral("locations"), QStringLiteral("unused.mrc"),
         { { QStringLiteral("总馆_%1.mrc").arg(day), QByteArray("an earlier export of the day\r\n") },
             { QStringLiteral("分馆_2001-01-01.mrc.unfinished-Ab12Cd"), QByteArray("a killed export\r\n") } });
@@ -497,6 +506,19 @@ TEST_P(ExportCallsPowerCut, ASubfieldExportTheDiskStopsLeavesTheEarlierFileWhole
 {
     faultsCutAndRunAgain(QStringLiteral("subfields"), QStringLiteral("subfields.txt"),
         { { QStringLiteral("subfields.txt"), QByteArray("MARC记录号|MARC200A\r\n").repeated(50) } });
+}
+
+// The files for each holding location over the earlier files of the day of both, beside an earlier day's
+// file, which no run of this day touches.
+TEST_P(ExportCallsPowerCut,
+    AnExportByLocationTheDiskStopsLeavesTheEarlierFilesWholeWhateverTheCutAndARunAgainWritesThemWhole)
+{
+    const QString day = holdingsAtTwoLocations();
+    ASSERT_FALSE(HasFatalFailure());
+    faultsCutAndRunAgain(QStringLiteral("locations"), QStringLiteral("unused.mrc"),
+        { { QStringLiteral("总馆_%1.mrc").arg(day), QByteArray("an earlier export of the day\r\n") },
+            { QStringLiteral("分馆_%1.mrc").arg(day), QByteArray("an earlier export of the day\r\n").repeated(3) },
+            { QStringLiteral("总馆_2001-01-01.mrc"), QByteArray("an earlier day's export\r\n") } });
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, ExportCallsPowerCut,

@@ -1,14 +1,20 @@
 // The numbered files of a split export put in place together, without a database: a cut at any step of
-// the swap, finished by the next run, leaves one set whole, and the files wait for the swap closed.
+// the swap, finished by the next run, leaves one set whole; the files wait for the swap closed; a folder
+// sync the disk fails stops the swap with the disk's reason and the earlier set whole, whatever another
+// writer's clean-up does meanwhile.
 #include "marcexchange/SplitExportFiles.h"
 #include "marctools/SubfieldExport.h"
 #include "platform/files/WholeFiles.h"
+#include "support/ChildJobs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -56,8 +62,7 @@ std::map<QString, QByteArray> numbered(const char* text, int count)
 {
     std::map<QString, QByteArray> files;
     for (int n = 0; n < count; ++n)
-        files[QStringLiteral("split.mrc.%1").arg(n, 3, 10, QLatin1Char('0'))]
-            = text + QByteArray::number(n) + "\r\n";
+        files[QStringLiteral("split.mrc.%1").arg(n, 3, 10, QLatin1Char('0'))] = text + QByteArray::number(n) + "\r\n";
     return files;
 }
 
@@ -146,6 +151,87 @@ TEST(SplitExportFiles, TheSealedFilesAreClosedSoARunMayWriteMoreThanTheOpenFileL
     for (const int fd : fillers)
         ::close(fd);
     EXPECT_EQ(written.size(), 20u);
+}
+
+// Another workstation's writer of each file named: it opens (taking away what dead writers left beside the
+// name) and gives up.
+OSTREL_CHILD_JOB(OpenSplitWritersAndGiveUp)
+{
+    for (const QString& path : arguments) {
+        WholeFileWriter writer;
+        if (!writer.open(path))
+            return 1;
+    }
+    return 0;
+}
+
+// The disk fails the folder sync a case names: the one before the swap's list is written (the sealed
+// files' names), the one after the earlier files went aside (another workstation's writer of their names
+// cleaning up meanwhile), or the drop's of the sealed files. The swap (or the drop) says the disk's reason;
+// the earlier set stays whole, nothing beside it.
+TEST(SplitExportFiles, AFolderSyncTheDiskFailsStopsTheSwapWithItsReasonAndTheEarlierSetWhole)
+{
+    struct Case
+    {
+        const char* name;
+        bool drop; // the sealed files dropped rather than swapped
+        // Whether this sync is the one to fail: the steps of the swap so far, as the watch saw them.
+        std::function<bool(const std::vector<WholeFileStep>& steps)> fails;
+        bool otherCleansUp; // another writer of the earlier files' names opens as the sync is made
+    };
+    const auto listThere = [](const std::vector<WholeFileStep>& steps) {
+        return std::any_of(steps.begin(), steps.end(), [](const WholeFileStep& step) {
+            return step.kind == WholeFileStep::Rename && step.target.endsWith(QStringLiteral(".unfinished-set"));
+        });
+    };
+    const auto earlierAside = [](const std::vector<WholeFileStep>& steps) {
+        return std::any_of(steps.begin(), steps.end(), [](const WholeFileStep& step) {
+            return step.kind == WholeFileStep::Remove && !step.path.contains(QStringLiteral(".unfinished-"));
+        });
+    };
+    const Case cases[] = {
+        { "the sealed files' names before the list", false, [&](const auto& steps) { return !listThere(steps); },
+            false },
+        { "the earlier files aside", false, earlierAside, true },
+        { "the drop of the sealed files", true, [](const auto&) { return true; }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QTemporaryDir folder;
+        const QString chosen = folder.filePath(QStringLiteral("split.mrc"));
+        const std::map<QString, QByteArray> earlier = numbered("an earlier file ", 3);
+        writeFiles(folder.path(), earlier);
+        QStringList earlierPaths;
+        for (const auto& [name, bytes] : earlier)
+            earlierPaths << folder.filePath(name);
+        QString why;
+        {
+            SplitExportFiles set;
+            sealSet(set, chosen, numbered("this run's file ", 2));
+            std::vector<WholeFileStep> steps;
+            WatchWholeFileSteps([&steps](const WholeFileStep& step) { steps.push_back(step); });
+            bool failed = false;
+            FailFileCallsForTest([&](FileCall call, size_t*) {
+                if (call != FileCall::Sync || failed || !c.fails(steps))
+                    return 0;
+                failed = true;
+                if (c.otherCleansUp) {
+                    ChildProgram other(QStringLiteral("OpenSplitWritersAndGiveUp"), earlierPaths);
+                    EXPECT_TRUE(other.finish()) << other.errors().toStdString();
+                }
+                return EIO;
+            });
+            why = c.drop ? set.drop() : set.putInPlace(chosen, earlierPaths);
+            FailFileCallsForTest({});
+            WatchWholeFileSteps({});
+            EXPECT_TRUE(failed) << "the sync came";
+            EXPECT_EQ(set.lostRecords(), 2);
+        }
+        EXPECT_TRUE(why.contains(QString::fromLocal8Bit(std::strerror(EIO)))) << why.toStdString();
+        EXPECT_EQ(filesIn(folder.path()), earlier) << "the earlier set whole, nothing beside it";
+        EXPECT_EQ(FinishCutSplitSwap(chosen), QString());
+        EXPECT_EQ(filesIn(folder.path()), earlier) << "and so after the next run's look";
+    }
 }
 
 } // namespace

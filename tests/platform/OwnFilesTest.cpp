@@ -304,6 +304,69 @@ TEST(WholeFiles, AnotherExportsCleanUpTakesAwayOnlyWhatAKilledWriterLeft)
     EXPECT_TRUE(unfinished().isEmpty());
 }
 
+// Another workstation's writer of the same file: it opens (taking away what dead writers left beside the
+// target) and gives up.
+OSTREL_CHILD_JOB(OpenWholeWriterAndGiveUp)
+{
+    WholeFileWriter writer;
+    return writer.open(arguments.value(0)) ? 0 : 1;
+}
+
+// A writer killed while it replaces the file, between the rename and the folder's sync: the earlier file's
+// second name is left beside the target.
+OSTREL_CHILD_JOB(CommitWholeUntilKilled)
+{
+    int syncs = 0;
+    FailFileCallsForTest([&syncs](FileCall call, size_t*) {
+        if (call == FileCall::Sync && ++syncs == 2) // the file's, then its folder's
+            ChildJobReady(); // killed here
+        return 0;
+    });
+    WriteWholeFile(arguments.value(0), "never on the disk\n");
+    return 0;
+}
+
+// While a writer replaces a file, the earlier one keeps a second name beside it, an unfinished write's,
+// until the new one is on the disk. Another workstation's writer of the same file, opening meanwhile, takes
+// that name for no dead writer's leftover: when the first writer's folder sync then fails, the earlier file
+// goes back under its name whole. A writer killed there leaves the name, which the next writer takes away.
+TEST(WholeFiles, TheEarlierFilesSecondNameIsHeldFromAnotherWritersCleanUpUntilTheWriterNoLongerNeedsIt)
+{
+    const TestProgramFolder folder;
+    const QString path = folder.filePath(QStringLiteral("export.mrc"));
+    const QByteArray earlier = "the earlier export\n";
+    ASSERT_TRUE(WriteWholeFile(path, earlier));
+    const auto beside
+        = [&] { return QDir(folder.path()).entryList({ QStringLiteral("export.mrc.*") }, QDir::Files | QDir::Hidden); };
+    int syncs = 0;
+    QStringList besideDuringSync;
+    FailFileCallsForTest([&](FileCall call, size_t*) {
+        if (call != FileCall::Sync || ++syncs != 2)
+            return 0;
+        besideDuringSync = beside();
+        ChildProgram other(QStringLiteral("OpenWholeWriterAndGiveUp"), { path });
+        EXPECT_TRUE(other.finish()) << other.errors().toStdString();
+        return EIO;
+    });
+    QString why;
+    EXPECT_FALSE(WriteWholeFile(path, "the new export\n", &why));
+    FailFileCallsForTest({});
+    EXPECT_EQ(besideDuringSync.size(), 1) << "the earlier file's second name during the folder's sync";
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(contents(path), earlier) << "the earlier file back whole";
+    EXPECT_TRUE(beside().isEmpty()) << beside().join(u' ').toStdString();
+
+    {
+        ChildProgram killed(QStringLiteral("CommitWholeUntilKilled"), { path });
+        ASSERT_TRUE(killed.waitReady()) << killed.errors().toStdString();
+        killed.kill();
+    }
+    ASSERT_EQ(beside().size(), 1) << "a killed writer's second name of the earlier file";
+    ASSERT_TRUE(WriteWholeFile(path, "the next export\n", &why)) << why.toStdString();
+    EXPECT_EQ(contents(path), "the next export\n");
+    EXPECT_TRUE(beside().isEmpty()) << beside().join(u' ').toStdString();
+}
+
 // A job run writing its log line by line, killed after the lines given.
 OSTREL_CHILD_JOB(WriteJobLog)
 {

@@ -165,5 +165,10 @@ bool OpenOwnFile(QFile& file, QIODevice::OpenMode mode, QString* why, bool owner
 
 QString WriteFaultText(const QFileDevice& file)
 {
-    return file.error() != QFileDevice::NoError ? file.errorString() : QString::fromLocal8Bit(std::strerror(ENOSPC));
+    return file.error() != QFileDevice::NoError ? file.errorString() : SystemErrorText(ENOSPC);
+}
+
+QString SystemErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }

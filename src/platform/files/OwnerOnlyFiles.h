@@ -58,3 +58,5 @@ QString PlantedLinkRefusal(const QString& path);
 // Why a write or a flush of file did not take all its bytes: the system's words when the file knows them,
 // else that only a part went (the disk full). Never Qt's "unknown error" of a file that saw no failure.
 QString WriteFaultText(const QFileDevice& file);
+// The system's words for a call that failed with the error number given (errno), as messages and logs show them.
+QString SystemErrorText(int error);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -10,6 +11,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace {
 
@@ -86,4 +89,104 @@ void RemoveDeadUnfinishedWritesOf(const QString& target)
     for (const QChar c : info.fileName())
         name += c == u'*' || c == u'?' || c == u'[' ? QStringLiteral("[") + c + u']' : QString(c);
     DeadUnfinishedWrites(info.absolutePath(), { name }, true);
+}
+
+HeldUnfinishedName::~HeldUnfinishedName()
+{
+    letGo();
+}
+
+HeldUnfinishedName::HeldUnfinishedName(HeldUnfinishedName&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+    , m_name(std::exchange(other.m_name, QString()))
+{
+}
+
+HeldUnfinishedName& HeldUnfinishedName::operator=(HeldUnfinishedName&& other) noexcept
+{
+    if (this != &other) {
+        letGo();
+        m_fd = std::exchange(other.m_fd, -1);
+        m_name = std::exchange(other.m_name, QString());
+    }
+    return *this;
+}
+
+void HeldUnfinishedName::letGo()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+// The file is locked before its new name exists: a clean-up that finds the name finds it locked. The lock is
+// shared, so that two writers of one target may each hold a name of the same earlier file; a clean-up asks
+// for it alone and is refused while either holds it. The name made is checked to stand for the file locked
+// (the file at path may have been replaced between the open and the naming): otherwise it goes again.
+bool HeldUnfinishedName::take(const QString& path, Way way)
+{
+    letGo();
+    m_name.clear();
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const QByteArray from = QFile::encodeName(path);
+    const auto unfinishedName = [&from] {
+        QByteArray name = from + kUnfinishedSuffix;
+        for (int n = 0; n < 6; ++n)
+            name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+        return name;
+    };
+    struct stat link
+    {
+    };
+    // A link (the operator's, at a name of a set moved aside) has no lock of its own to hold, and needs
+    // none: a clean-up never opens a file through a link.
+    if (way == Way::Move && ::lstat(from.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        const QByteArray name = unfinishedName();
+        if (::rename(from.constData(), name.constData()) != 0)
+            return false;
+        m_name = QFile::decodeName(name);
+        return true;
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        struct stat own
+        {
+        };
+        // A clean-up holds a file alone only for the moment it judges and removes a name of it.
+        if (::fstat(fd, &own) != 0 || !S_ISREG(own.st_mode) || ::flock(fd, LOCK_SH) != 0) {
+            const int error = S_ISREG(own.st_mode) ? errno : EINVAL;
+            ::close(fd);
+            errno = error;
+            return false;
+        }
+        const QByteArray name = unfinishedName();
+        const bool named = way == Way::SecondName ? ::link(from.constData(), name.constData()) == 0
+                                                  : ::rename(from.constData(), name.constData()) == 0;
+        if (!named) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EEXIST)
+                continue;
+            errno = error;
+            return false;
+        }
+        struct stat there
+        {
+        };
+        if (::lstat(name.constData(), &there) == 0 && sameUnfinishedFile(own, there)) {
+            m_fd = fd;
+            m_name = QFile::decodeName(name);
+            return true;
+        }
+        // Another file came under path meanwhile: it goes back (or its second name goes), and again.
+        if (way == Way::SecondName)
+            ::unlink(name.constData());
+        else
+            ::rename(name.constData(), from.constData());
+        ::close(fd);
+    }
+    errno = EBUSY;
+    return false;
 }

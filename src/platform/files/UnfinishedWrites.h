@@ -29,3 +29,38 @@ QList<UnfinishedWrite> DeadUnfinishedWrites(const QString& folder, const QString
 
 // The same for the one target, whatever characters its name holds, each taken away.
 void RemoveDeadUnfinishedWritesOf(const QString& target);
+
+// A file of the program's given a name of an unfinished write for a while ("<its name>.unfinished-XXXXXX"): an
+// earlier file kept under a second name until the file replacing it is on the disk, an earlier file moved
+// aside during a swap. The name is held under the lock a writer holds on its unfinished write, taken before
+// the name exists, so no other writer's clean-up takes it for a dead one while its holder may still need it;
+// a kill lets the lock go, and the next writer of the target then takes the name away.
+class HeldUnfinishedName
+{
+public:
+    enum class Way
+    {
+        SecondName, // a hard link: the file stays under its own name too
+        Move, // the file leaves its own name for this one
+    };
+
+    HeldUnfinishedName() = default;
+    ~HeldUnfinishedName(); // lets the lock go; the name stays where it is
+    HeldUnfinishedName(const HeldUnfinishedName&) = delete;
+    HeldUnfinishedName& operator=(const HeldUnfinishedName&) = delete;
+    HeldUnfinishedName(HeldUnfinishedName&& other) noexcept;
+    HeldUnfinishedName& operator=(HeldUnfinishedName&& other) noexcept;
+
+    // Gives the plain file at path the name, held. False, with errno set, when it could not be locked or
+    // named (a file system without second names: FAT), nothing changed then.
+    bool take(const QString& path, Way way);
+    // The name given; empty when none was.
+    const QString& name() const { return m_name; }
+    bool isEmpty() const { return m_name.isEmpty(); }
+    // Lets the lock go: the name, where it still stands, is a dead writer's leftover from then on.
+    void letGo();
+
+private:
+    int m_fd = -1;
+    QString m_name;
+};

@@ -6,10 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,11 +50,6 @@ int syncFile(int fd)
     return ::fsync(fd);
 }
 
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 bool writeAll(int fd, QByteArrayView bytes)
 {
     qsizetype done = 0;
@@ -79,41 +72,21 @@ bool writeAll(int fd, QByteArrayView bytes)
     return true;
 }
 
-// The file at target (when one is there) under a second name of its own beside it, an unfinished write's
-// ("<target>.unfinished-XXXXXX": a kill's leftover is taken away by the next writer), until the file that
-// replaces it is on the disk under the name. Empty when there is none, or the file system keeps no second
-// name (FAT): the earlier file then cannot be put back.
-QString keepUnderANameOfItsOwn(const QString& target)
-{
-    const QByteArray from = QFile::encodeName(target);
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        QByteArray name = from + ".unfinished-";
-        for (int n = 0; n < 6; ++n)
-            name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
-        if (::link(from.constData(), name.constData()) == 0)
-            return QFile::decodeName(name);
-        if (errno != EEXIST)
-            return QString();
-    }
-    return QString();
-}
-
 // Whether a second name was removed.
-bool removeKept(const QString& kept)
+bool removeKept(const HeldUnfinishedName& kept)
 {
-    return !kept.isEmpty() && ::unlink(QFile::encodeName(kept).constData()) == 0;
+    return !kept.isEmpty() && ::unlink(QFile::encodeName(kept.name()).constData()) == 0;
 }
 
-// The earlier file kept (keepUnderANameOfItsOwn) back under its name; none was there: the name goes.
-void putBack(const QString& kept, bool earlierThere, const QString& target)
+// The earlier file kept under its second name back under its name; none was there: the name goes.
+void putBack(const HeldUnfinishedName& kept, bool earlierThere, const QString& target)
 {
     if (kept.isEmpty() && !earlierThere) {
         if (::unlink(QFile::encodeName(target).constData()) == 0)
             step(WholeFileStep::Remove, target);
     } else if (!kept.isEmpty()
-        && ::rename(QFile::encodeName(kept).constData(), QFile::encodeName(target).constData()) == 0) {
-        step(WholeFileStep::Rename, kept, target);
+        && ::rename(QFile::encodeName(kept.name()).constData(), QFile::encodeName(target).constData()) == 0) {
+        step(WholeFileStep::Rename, kept.name(), target);
     }
 }
 
@@ -178,7 +151,7 @@ bool WholeFileWriter::open(const QString& path, QString* why, WholeFileAccess ac
     QByteArray temporary = QFile::encodeName(target) + ".unfinished-XXXXXX";
     const int fd = MakeUnfinishedWrite(temporary);
     if (fd < 0)
-        return fail(systemReason(errno));
+        return fail(SystemErrorText(errno));
     step(WholeFileStep::Create, QFile::decodeName(temporary));
     mode_t mode = 0600;
     if (replaces)
@@ -194,7 +167,7 @@ bool WholeFileWriter::open(const QString& path, QString* why, WholeFileAccess ac
     if (::fchmod(fd, mode) != 0) {
         const int error = errno;
         discard();
-        return fail(systemReason(error));
+        return fail(SystemErrorText(error));
     }
     return true;
 }
@@ -207,7 +180,7 @@ bool WholeFileWriter::write(QByteArrayView bytes, QString* why)
         m_failure = errno;
     if (m_failure != 0) {
         if (why)
-            *why = systemReason(m_failure);
+            *why = SystemErrorText(m_failure);
         return false;
     }
     step(WholeFileStep::Write, QFile::decodeName(m_temporary), {}, bytes);
@@ -223,7 +196,12 @@ bool WholeFileWriter::commit(QString* why)
     {
     };
     const bool earlierThere = ::lstat(QFile::encodeName(m_target).constData(), &earlier) == 0;
-    const QString kept = earlierThere ? keepUnderANameOfItsOwn(m_target) : QString();
+    // The earlier file (when one is there) under a second name of its own beside it until the file that
+    // replaces it is on the disk under the name, held from another writer's clean-up all that time. None
+    // when the file system keeps no second name (FAT): the earlier file then cannot be put back.
+    HeldUnfinishedName kept;
+    if (earlierThere)
+        kept.take(m_target, HeldUnfinishedName::Way::SecondName);
     if (!PutReleasedFileInPlace(released, m_target, why)) {
         ::unlink(QFile::encodeName(released).constData());
         step(WholeFileStep::Remove, released);
@@ -239,7 +217,7 @@ bool WholeFileWriter::commit(QString* why)
         putBack(kept, earlierThere, m_target);
         SyncFolder(folder);
         if (why)
-            *why = QDir::toNativeSeparators(folder) + QStringLiteral("：") + systemReason(error);
+            *why = FolderSyncFaultText(folder, error);
         return false;
     }
     // The earlier file's second name goes from the disk too, so that a cut leaves nothing beside the new
@@ -255,7 +233,7 @@ QString WholeFileWriter::release(QString* why)
     const auto fail = [this, why](int error) {
         discard();
         if (why)
-            *why = systemReason(error);
+            *why = SystemErrorText(error);
         return QString();
     };
     if (m_fd < 0)
@@ -289,7 +267,7 @@ bool PutReleasedFileInPlace(const QString& released, const QString& target, QStr
 {
     if (::rename(QFile::encodeName(released).constData(), QFile::encodeName(target).constData()) != 0) {
         if (why)
-            *why = systemReason(errno);
+            *why = SystemErrorText(errno);
         return false;
     }
     step(WholeFileStep::Rename, released, target);
@@ -308,4 +286,9 @@ bool SyncFolder(const QString& folder)
     if (synced)
         ReportFileStep(WholeFileStep::SyncFolder, folder);
     return synced;
+}
+
+QString FolderSyncFaultText(const QString& folder, int error)
+{
+    return QDir::toNativeSeparators(folder) + QStringLiteral("：") + SystemErrorText(error);
 }

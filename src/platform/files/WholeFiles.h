@@ -116,3 +116,6 @@ void FailFileCallsForTest(std::function<int(FileCall call, size_t* amount)> faul
 // Syncs the folder's names: without it a rename or a removal may be gone after a power cut, and the name
 // then stands for the old file or for none. False when the folder could not be synced.
 bool SyncFolder(const QString& folder);
+// Why the folder's names could not be synced (SyncFolder false, error the errno it left): the folder and the
+// system's reason.
+QString FolderSyncFaultText(const QString& folder, int error);
