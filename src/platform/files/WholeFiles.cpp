@@ -30,22 +30,22 @@ void step(WholeFileStep::Kind kind, const QString& path, const QString& target =
         watcher()(WholeFileStep { kind, path, target, bytes.toByteArray() });
 }
 
-std::function<int(FileCall, size_t*)>& injectedFault()
+std::function<int(FileCall, const QString&, size_t*)>& injectedFault()
 {
-    static std::function<int(FileCall, size_t*)> fault;
+    static std::function<int(FileCall, const QString&, size_t*)> fault;
     return fault;
 }
 
-// The system error the test's failing disk gives this call (0: none), the bytes a write may write set.
-int faultAt(FileCall call, size_t* amount)
+// The system error the test's failing disk gives this call on path (0: none), the bytes a write may write set.
+int faultAt(FileCall call, const QString& path, size_t* amount)
 {
     size_t none = 0;
-    return injectedFault() ? injectedFault()(call, amount ? amount : &none) : 0;
+    return injectedFault() ? injectedFault()(call, path, amount ? amount : &none) : 0;
 }
 
-int syncFile(int fd)
+int syncFile(int fd, const QString& path)
 {
-    if (const int error = faultAt(FileCall::Sync, nullptr)) {
+    if (const int error = faultAt(FileCall::Sync, path, nullptr)) {
         errno = error;
         return -1;
     }
@@ -57,12 +57,12 @@ QString systemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-bool writeAll(int fd, QByteArrayView bytes)
+bool writeAll(int fd, const QString& path, QByteArrayView bytes)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
         size_t amount = size_t(bytes.size() - done);
-        if (const int error = faultAt(FileCall::Write, &amount)) {
+        if (const int error = faultAt(FileCall::Write, path, &amount)) {
             errno = error;
             return false;
         }
@@ -119,7 +119,14 @@ void putBack(const QString& kept, bool earlierThere, const QString& target)
 
 } // namespace
 
-void FailFileCallsForTest(std::function<int(FileCall call, size_t* amount)> fault)
+QString AppendToFile(int fd, const QString& path, QByteArrayView bytes, bool sync)
+{
+    if (!writeAll(fd, path, bytes) || (sync && syncFile(fd, path) != 0))
+        return systemReason(errno);
+    return QString();
+}
+
+void FailFileCallsForTest(std::function<int(FileCall call, const QString& path, size_t* amount)> fault)
 {
     injectedFault() = std::move(fault);
 }
@@ -203,7 +210,7 @@ bool WholeFileWriter::write(QByteArrayView bytes, QString* why)
 {
     if (m_fd < 0 && m_failure == 0)
         m_failure = EBADF;
-    if (m_failure == 0 && !writeAll(m_fd, bytes))
+    if (m_failure == 0 && !writeAll(m_fd, QFile::decodeName(m_temporary), bytes))
         m_failure = errno;
     if (m_failure != 0) {
         if (why)
@@ -262,7 +269,7 @@ QString WholeFileWriter::release(QString* why)
         return fail(m_failure != 0 ? m_failure : EBADF);
     if (m_failure != 0)
         return fail(m_failure);
-    if (syncFile(m_fd) != 0)
+    if (syncFile(m_fd, QFile::decodeName(m_temporary)) != 0)
         return fail(errno);
     const int fd = m_fd;
     m_fd = -1;
@@ -301,7 +308,7 @@ bool SyncFolder(const QString& folder)
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool synced = syncFile(fd) == 0;
+    const bool synced = syncFile(fd, folder) == 0;
     const int error = errno; // the sync's reason, which the caller reads; the close must not change it
     ::close(fd);
     errno = error;
