@@ -733,7 +733,7 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
     run.finish(QString(), QString(), false);
     import.show();
     if (import.stop.stopped())
-        ReportStoppedJob(end.mid(1));
+        ReportStoppedJob(end.mid(1), run.logFault());
     else
         ShowMessage(end);
     return import.progress;

@@ -295,7 +295,7 @@ void frmMarcData::cmdImport_Click()
         + RecordNumberText(m_lastNumber));
     cmdImport->setEnabled(false);
     if (m_stop.stopped())
-        ReportStoppedJob(end.mid(1));
+        ReportStoppedJob(end.mid(1), m_run->logFault());
     else
         ShowMessage(end);
 }
