@@ -61,6 +61,8 @@ TEST_P(WizardFileReadFaults, TheFileIsNamedWithWhereAndWhyAndTheRunAgainImportsT
         { "partway, after five records", 5, -1 },
         { "at its first byte", 0, -1 },
         { "partway, once: the next read goes through", 5, 1 },
+        // The first read of its first byte looks for a record in it, the second is the numbering pass's.
+        { "at its first byte, twice: the next read goes through", 0, 2 },
     };
     int first = 8000;
     for (const auto& c : cases) {
