@@ -107,6 +107,8 @@ void MarcJobRun::begin()
     m_stoppedByClose = false;
     m_storageCode = 0;
     m_filesNotReadWhole = 0;
+    m_logLines = 0;
+    m_logFault.clear();
     m_total = m_done = m_nothingToDo = m_lostDone = m_unsureDone = m_unknownOnDisk = m_left = m_leftUnmet = m_counted
         = 0;
     m_committed = m_syncedCommitted = 0;
