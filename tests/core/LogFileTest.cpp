@@ -94,8 +94,9 @@ TEST(LogFile, AnOutcomesLineWaitsForTheDiskAndAFailureIsSaidInTheSystemsWords)
         EXPECT_EQ(syncs, c.syncs);
         EXPECT_EQ(result, c.reason.isEmpty() ? 0 : -1);
         EXPECT_EQ(gErrDesc, c.reason);
-        if (!c.reason.isEmpty())
+        if (!c.reason.isEmpty()) {
             EXPECT_EQ(gErrKind, ErrKind::LogWrite);
+        }
         QFile f(LogFileName());
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QString text = gbk::decode(f.readAll());

@@ -60,9 +60,11 @@ TEST_P(WizardFileReadFaults, TheFileIsNamedWithWhereAndWhyAndTheRunAgainImportsT
     } cases[] = {
         { "partway, after five records", 5, -1 },
         { "at its first byte", 0, -1 },
-        { "partway, once: the next read goes through", 5, 1 },
-        // The first read of its first byte looks for a record in it, the second is the numbering pass's.
-        { "at its first byte, twice: the next read goes through", 0, 2 },
+        // The reads that fail before the import's own reading: the looks at the file before its numbering
+        // pass, then the pass's own (partway, a reader fails twice or more: Qt reads on past the bytes a
+        // read is given, to fill what it was asked for, then the reader reads again).
+        { "partway, until the import reads it", 5, 5 },
+        { "at its first byte, until the import reads it", 0, 3 },
     };
     int first = 8000;
     for (const auto& c : cases) {
