@@ -2,9 +2,10 @@
 
 #include <QString>
 
-// How LIB_WriteLogFile writes its line. A line waited for costs about a hundred times one handed to the
-// system (4.6 ms against 0.05 ms, bench/core), and a job writes one for every record that fails: only the
-// line that records an outcome waits, and with it every line written before.
+// How LIB_WriteLogFile writes its line. A line waited for costs ten to a hundred times one handed to the
+// system (bench_logfile: 4.9 ms against 0.5 ms in the sanitized build, 0.05 ms without it), and a job writes
+// one for every record that fails: only the line that records an outcome waits, and with it every line
+// written before.
 enum LogMode : short
 {
     kLogLine = 0, // handed to the system, on the disk when it writes it back or at the next outcome's wait
