@@ -5,11 +5,13 @@
 #include "platform/db/ServerClock.h"
 #include "platform/files/OwnerOnlyFiles.h"
 #include "platform/files/SharedFileLock.h"
+#include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -45,6 +47,35 @@ bool givenToPassword(QStringView before)
 bool isHashText(QStringView literal)
 {
     return literal.mid(1).startsWith(QLatin1String("pbkdf2-"), Qt::CaseInsensitive);
+}
+
+// Appends bytes to the log at path under its lock, synced when asked (with nothing to append: only synced).
+short appendToLog(const QString& path, const QByteArray& bytes, bool sync)
+{
+    if (!QDir(gPaths[PathIndex::Log]).exists()) {
+        FillErrorRecord(ErrKind::LogWrite, kPathNotFound, QStringLiteral("Path not found: ") + gPaths[PathIndex::Log],
+            QStringLiteral("LIB_WriteLogFile"));
+        return -1;
+    }
+    // Every workstation working in the program folder appends to the same day's log: one line at a time,
+    // under the log's lock, so that no line is cut into another's on a shared folder, where appends are
+    // not kept whole by the system.
+    const SharedFileLock lock(path);
+    if (!lock.held()) {
+        FillErrorRecord(ErrKind::LogWrite, kPermissionDenied, lock.refusal(), QStringLiteral("LIB_WriteLogFile"));
+        return -1;
+    }
+    QFile file(path);
+    QString why;
+    if (!OpenOwnFile(file, QIODevice::Append, &why)) {
+        FillErrorRecord(ErrKind::LogWrite, kPermissionDenied, why, QStringLiteral("LIB_WriteLogFile"));
+        return -1;
+    }
+    if (const QString fault = AppendToFile(file.handle(), path, bytes, sync); !fault.isEmpty()) {
+        FillErrorRecord(ErrKind::LogWrite, kDiskFull, fault, QStringLiteral("LIB_WriteLogFile"));
+        return -1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -86,39 +117,28 @@ QString MaskSecrets(const QString& text)
     return out;
 }
 
+QString LogNotWrittenWords(const QString& reason)
+{
+    return QStringLiteral("今天的日志%1没能全部写到磁盘上（%2），其中的详细信息可能不全。").arg(LogFileName(), reason);
+}
+
 QString LogFileName()
 {
     return logFileFor(db::ProgramLocalNow().date());
 }
 
-short LIB_WriteLogFile(const QString&, const QString& text, short)
+short LIB_WriteLogFile(const QString&, const QString& text, short mode)
 {
     const QDateTime now = db::ProgramLocalNow();
     const QString line = now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + u';' + oneLine(MaskSecrets(text))
         + QStringLiteral("\r\n");
-    QFile file(logFileFor(now.date()));
-    if (!QDir(gPaths[PathIndex::Log]).exists()) {
-        FillErrorRecord(ErrKind::LogWrite, kPathNotFound, QStringLiteral("Path not found: ") + gPaths[PathIndex::Log],
-            QStringLiteral("LIB_WriteLogFile"));
-        return -1;
-    }
-    // Every workstation working in the program folder appends to the same day's log: one line at a time,
-    // under the log's lock, so that no line is cut into another's on a shared folder, where appends are
-    // not kept whole by the system.
-    const SharedFileLock lock(file.fileName());
-    if (!lock.held()) {
-        FillErrorRecord(ErrKind::LogWrite, kPermissionDenied, lock.refusal(), QStringLiteral("LIB_WriteLogFile"));
-        return -1;
-    }
-    QString why;
-    if (!OpenOwnFile(file, QIODevice::Append, &why)) {
-        FillErrorRecord(ErrKind::LogWrite, kPermissionDenied, why, QStringLiteral("LIB_WriteLogFile"));
-        return -1;
-    }
-    const QByteArray bytes = gbk::encodeWithNumbers(line);
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        FillErrorRecord(ErrKind::LogWrite, kDiskFull, WriteFaultText(file), QStringLiteral("LIB_WriteLogFile"));
-        return -1;
-    }
-    return 0;
+    return appendToLog(logFileFor(now.date()), gbk::encodeWithNumbers(line), mode == kLogOutcome);
+}
+
+short LIB_SyncLogFile()
+{
+    const QString path = LogFileName();
+    if (!QFileInfo::exists(path))
+        return 0; // no line written today
+    return appendToLog(path, QByteArray(), true);
 }

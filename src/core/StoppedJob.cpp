@@ -30,11 +30,20 @@ QString StoppedJobText(
     return text + words.closing;
 }
 
-void ReportStoppedJob(const QString& text)
+void ReportStoppedJob(const QString& text, const QString& logFault)
 {
     // Written before the box: the operator may close the program at it.
     const ErrorRecord before = CurrentErrorRecord();
-    LIB_WriteLogFile(QString(), text, 0);
+    QString fault = logFault;
+    if (LIB_WriteLogFile(QString(), text, kLogOutcome) < 0 && fault.isEmpty())
+        fault = CurrentErrorRecord().description;
     RestoreErrorRecord(before); // a log the disk did not take leaves no failure behind for the next report
-    ShowMessage(QStringLiteral("E") + text);
+    QString shown = text;
+    if (!fault.isEmpty()) {
+        const QString closing = JobWords().closing;
+        if (shown.endsWith(closing))
+            shown.chop(closing.size());
+        shown += LogNotWrittenWords(fault);
+    }
+    ShowMessage(QStringLiteral("E") + shown);
 }

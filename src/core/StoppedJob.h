@@ -40,5 +40,7 @@ struct JobWords
 QString StoppedJobText(
     const QString& job, const QString& why, const QString& where, const JobTally& tally, const JobWords& words = {});
 
-// Shows the text in an error box and writes it to the day's log.
-void ReportStoppedJob(const QString& text);
+// Writes the text to the day's log, on the disk with the lines before it, then shows it in an error box.
+// When the log did not take them (logFault: a line the job wrote earlier; or this one), the box says so in
+// place of the sentence that sends its user to the log.
+void ReportStoppedJob(const QString& text, const QString& logFault = QString());

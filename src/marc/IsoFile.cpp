@@ -49,6 +49,11 @@ QString FileNotReadWholeReason(const QString& path, qint64 lastLine, const IsoFi
         .arg(path, QString::number(lastLine), QString::number(reader.failedAt()), reader.error());
 }
 
+QString FileUnreadableReason(const QString& path, const QString& why)
+{
+    return QStringLiteral("文件%1不能读取：%2").arg(path, why);
+}
+
 IsoFileReader::IsoFileReader(const QString& path, qsizetype sliceBytes)
     : m_file(path)
     , m_sliceBytes(qMax(sliceBytes, kMaxRecordBytes + 1))

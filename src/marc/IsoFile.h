@@ -104,3 +104,5 @@ private:
 // reason. The records after that point were never read, and their number is not known: they are counted
 // neither failed nor untried. A file that fails before its first line is the file's failure as a whole.
 QString FileNotReadWholeReason(const QString& path, qint64 lastLine, const IsoFileReader& reader);
+// What a run says of a file it could not open or read at all: the file and the system's reason (why).
+QString FileUnreadableReason(const QString& path, const QString& why);

@@ -179,7 +179,7 @@ bool ImportRun::importFile(const QString& path)
     IsoFileReader reader(path);
     QString why;
     if (!reader.open(&why)) {
-        m_run.runBeforeFile(path, [&] { return refuse(QStringLiteral("文件%1不能读取：%2").arg(path, why)); });
+        m_run.runBeforeFile(path, [&] { return refuse(FileUnreadableReason(path, why)); });
         countFailure(kMarcError, QByteArray());
         return true;
     }
@@ -192,7 +192,8 @@ bool ImportRun::importFile(const QString& path)
     // The register stands past the file's numbers before any of its records is stored: no other
     // workstation is given one of them meanwhile.
     qint64 registerPast = 0;
-    if (RaiseRegisterPastFile(path, &registerPast) < 0) {
+    FileReadLimit limit;
+    if (RaiseRegisterPastFile(path, &limit, &registerPast) < 0) {
         m_run.runBeforeFile(path, [] { return dbFailure(); });
         if (m_run.stopped()) {
             stop.where = QStringLiteral("读%1之前").arg(path);
@@ -204,12 +205,19 @@ bool ImportRun::importFile(const QString& path)
         return true;
     }
     m_registerPast = qMax(m_registerPast, registerPast);
+    if (limit.pieces == 0) { // nothing of it numbered: nothing of it stored
+        m_run.runBeforeFile(path, [&] { return refuse(limit.reason); });
+        countFailure(kMarcError, QByteArray());
+        return true;
+    }
     IsoFilePiece piece; // the last piece read: where a read that failed stopped
     bool more = true;
+    int read = 0;
     const auto readAhead = [&] {
         while (more && m_ahead.size() < size_t(FileRecordNumbers::kNumbers)) {
-            more = reader.next(piece);
+            more = (limit.whole() || read < limit.pieces) && reader.next(piece);
             if (more) {
+                ++read;
                 m_aheadNumbers.push_back(piece.isRecord ? ImportNumberGuess(piece.bytes) : QString());
                 m_ahead.push_back(piece);
             }
@@ -233,19 +241,22 @@ bool ImportRun::importFile(const QString& path)
             stop.where = (goOn ? QStringLiteral("%1第%2行之后") : QStringLiteral("%1第%2行"))
                              .arg(path, QString::number(current.line));
             stop.why = m_run.stopReason();
-            stop.tally.untried += int(m_ahead.size()) + reader.countRest();
+            // Past a limit the records were never numbered, their number unknown: counted nowhere.
+            stop.tally.untried += int(m_ahead.size()) + (limit.whole() ? reader.countRest() : limit.pieces - read);
             return false;
         }
     }
-    if (reader.error().isEmpty()) {
+    if (reader.error().isEmpty() && limit.whole()) {
         log.fileRead(path);
     } else if (piece.line == 0) { // nothing of it read: the file's failure as a whole
         m_run.runBeforeFile(
-            path, [&] { return refuse(QStringLiteral("文件%1不能读取：%2").arg(path, reader.error())); });
+            path, [&] { return refuse(FileUnreadableReason(path, reader.error())); });
         countFailure(kMarcError, QByteArray());
     } else {
-        // The records read were worked on; those after the failure were never read, their number unknown.
-        const QString reason = FileNotReadWholeReason(path, piece.line, reader);
+        // The records read were worked on; those after the failure were never read (or never numbered, when
+        // the pass that raised the register met it), their number unknown.
+        const QString reason
+            = reader.error().isEmpty() ? limit.reason : FileNotReadWholeReason(path, piece.line, reader);
         m_run.fileNotReadWhole(reason);
         ++progress.filesNotReadWhole;
         log.line(reason);
@@ -722,7 +733,7 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
     run.finish(QString(), QString(), false);
     import.show();
     if (import.stop.stopped())
-        ReportStoppedJob(end.mid(1));
+        ReportStoppedJob(end.mid(1), run.logFault());
     else
         ShowMessage(end);
     return import.progress;

@@ -140,20 +140,29 @@ QString ImportNumberGuess(const QByteArray& bytes)
     return QString();
 }
 
-short RaiseRegisterPastFile(const QString& path, qint64* registerPast)
+short RaiseRegisterPastFile(const QString& path, FileReadLimit* limit, qint64* registerPast)
 {
     qint64 ignored = 0;
     qint64& past = registerPast ? *registerPast : ignored;
     past = 0;
+    *limit = FileReadLimit();
     IsoFileReader reader(path);
     QString why;
-    if (!reader.open(&why))
+    if (!reader.open(&why)) {
+        *limit = FileReadLimit { 0, FileUnreadableReason(path, why) };
         return 0;
+    }
     qint64 highest = 0;
+    int pieces = 0;
     IsoFilePiece piece;
-    while (reader.next(piece))
+    while (reader.next(piece)) {
+        ++pieces;
         if (piece.isRecord)
             highest = qMax(highest, carriedNumber(piece));
+    }
+    if (!reader.error().isEmpty())
+        *limit = pieces == 0 ? FileReadLimit { 0, FileUnreadableReason(path, reader.error()) }
+                             : FileReadLimit { pieces, FileNotReadWholeReason(path, piece.line, reader) };
     if (highest == 0)
         return 0;
     // Read first: a register already past them (a file run again) is never lowered, and needs no write.

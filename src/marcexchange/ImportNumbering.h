@@ -46,12 +46,24 @@ private:
     db::HeldServerDate m_date; // read with the numbers
 };
 
+// How far the pass that raised the register read a file. The records past a read that failed there were
+// never numbered: a disk that reads them on the next try would hand the import records whose numbers the
+// register does not stand past, and another workstation could be given one of them meanwhile. So the
+// import stores none of them, and says where the file could not be read and why.
+struct FileReadLimit
+{
+    int pieces = -1; // the pieces read before the read that failed; -1: the file was read to its end
+    QString reason; // why not: FileNotReadWholeReason, or the file's own failure when none of it was read
+    bool whole() const { return pieces < 0; }
+};
+
 // Raises the catalogue's register, in a transaction of its own, to the highest number the records of the
-// file carry (their 001), before any of them is stored. 0 (also when the file cannot be read: the run says
-// why as it reads it), or -1 when the raise failed (rolled back, the error record says why). On 0,
-// *registerPast (when given) holds a number the register stands at or past, committed (0 when none is
-// known): a register is only ever raised, so a record numbered up to it needs no raise of its own.
-short RaiseRegisterPastFile(const QString& path, qint64* registerPast = nullptr);
+// file carry (their 001), before any of them is stored. 0, or -1 when the raise failed (rolled back, the
+// error record says why). On 0, *limit says how far the file was read (a file that could not be read to its
+// end raises the register past the records read before the failure), and *registerPast (when given) holds a
+// number the register stands at or past, committed (0 when none is known): a register is only ever raised,
+// so a record numbered up to it needs no raise of its own.
+short RaiseRegisterPastFile(const QString& path, FileReadLimit* limit, qint64* registerPast = nullptr);
 
 // What a record of a file is known by (marc_origin): the digest of storedForm, the record as the import
 // stores it, without its number.

@@ -70,10 +70,31 @@ void MarcJobRun::SetRepaintRecords(int records)
     gRepaintRecords = records;
 }
 
+void MarcJobRun::logLine(const QString& text)
+{
+    const ErrorRecord before = CurrentErrorRecord();
+    ++m_logLines;
+    if (LIB_WriteLogFile(QString(), text) < 0 && m_logFault.isEmpty())
+        m_logFault = CurrentErrorRecord().description;
+    RestoreErrorRecord(before);
+}
+
+bool MarcJobRun::settleLog()
+{
+    if (m_logLines > 0 && m_logFault.isEmpty()) {
+        const ErrorRecord before = CurrentErrorRecord();
+        if (LIB_SyncLogFile() < 0)
+            m_logFault = CurrentErrorRecord().description;
+        RestoreErrorRecord(before);
+    }
+    m_logLines = 0;
+    return m_logFault.isEmpty();
+}
+
 void MarcJobRun::fileNotReadWhole(const QString& reason)
 {
     ++m_filesNotReadWhole;
-    LIB_WriteLogFile(QString(), caption() + QStringLiteral("：") + reason, 0);
+    logLine(caption() + QStringLiteral("：") + reason);
     ClearErrorRecord(); // a failed log write leaves nothing for the next record
 }
 
@@ -86,6 +107,8 @@ void MarcJobRun::begin()
     m_stoppedByClose = false;
     m_storageCode = 0;
     m_filesNotReadWhole = 0;
+    m_logLines = 0;
+    m_logFault.clear();
     m_total = m_done = m_nothingToDo = m_lostDone = m_unsureDone = m_unknownOnDisk = m_left = m_leftUnmet = m_counted
         = 0;
     m_committed = m_syncedCommitted = 0;
@@ -181,14 +204,12 @@ void MarcJobRun::leftBeforeTheirTurn(int rows)
 {
     m_left += rows;
     m_leftUnmet += rows;
-    LIB_WriteLogFile(QString(),
-        caption()
+    logLine(caption()
             + (QStringLiteral("：开始时统计%1%2，其中%3%2") + LeftSelectionWords() + QStringLiteral("，实际处理%4%2"))
                   .arg(m_counted)
                   .arg(m_words.unit)
                   .arg(rows)
-                  .arg(m_done),
-        0);
+                  .arg(m_done));
     ClearErrorRecord();
     setTotal(m_total - rows);
     showCounters(true);
@@ -210,7 +231,7 @@ void MarcJobRun::pageFailed()
 {
     const bool lost = IsLostConnection(gOraCode) || (gOraDatabase && gOraDatabase->connection().isBroken());
     const QString why = gErrDesc;
-    LIB_WriteLogFile(QString(), caption() + QStringLiteral("：记录不能读取：") + why, 0);
+    logLine(caption() + QStringLiteral("：记录不能读取：") + why);
     ClearErrorRecord();
     if (lost) {
         m_connectionLost = true;
@@ -276,10 +297,8 @@ bool MarcJobRun::runRecord(const QString& recno, const std::function<short()>& w
     m_connectionLost = m_connectionLost || lostHere;
     if (status == kLeftSelection) {
         ++m_left;
-        LIB_WriteLogFile(QString(),
-            caption() + QStringLiteral("：记录") + recno + LeftSelectionWords() + QStringLiteral("，没有")
-                + m_words.verb,
-            0);
+        logLine(caption() + QStringLiteral("：记录") + recno + LeftSelectionWords() + QStringLiteral("，没有")
+                + m_words.verb);
         ClearErrorRecord();
     } else if (status > 0) {
         ++m_nothingToDo;
@@ -288,15 +307,13 @@ bool MarcJobRun::runRecord(const QString& recno, const std::function<short()>& w
         m_unknownRecords << recno;
         if (!lostHere && !DatabaseDiskFault().isEmpty())
             ++m_unknownOnDisk;
-        LIB_WriteLogFile(QString(),
-            caption() + QStringLiteral("：记录") + recno + CommitAnswerLostWords() + QStringLiteral("，是否处理不明"),
-            0);
+        logLine(caption() + QStringLiteral("：记录") + recno + CommitAnswerLostWords() + QStringLiteral("，是否处理不明"));
         ClearErrorRecord();
     } else if (status < 0)
         logFailure(recno);
     else
         for (const QString& r : std::as_const(m_reports)) // reported, yet the record went through
-            LIB_WriteLogFile(QString(), caption() + QStringLiteral("：记录") + recno + QStringLiteral("：") + r, 0);
+            logLine(caption() + QStringLiteral("：记录") + recno + QStringLiteral("：") + r);
     if (status == 0)
         ++m_committed;
     ++m_done;
@@ -344,7 +361,7 @@ void MarcJobRun::loseDoneRecords(int count)
     if (count <= 0)
         return;
     m_lostDone += count;
-    LIB_WriteLogFile(QString(), caption() + QStringLiteral("：已计为完成的最后%1条记录没有写进文件").arg(count), 0);
+    logLine(caption() + QStringLiteral("：已计为完成的最后%1条记录没有写进文件").arg(count));
     ClearErrorRecord();
 }
 
@@ -376,7 +393,9 @@ int MarcJobRun::finish(const QString& cleanMessage, const QString& failureMessag
     const bool incomplete = failed() > 0 || unknown() > 0 || unsure() > 0 || undone;
     if (stopped() || undone) {
         if (showStopped)
-            ReportStoppedJob(stoppedText());
+            ReportStoppedJob(stoppedText(), m_logFault); // its line waits for the disk, with the run's lines
+        else
+            settleLog();
         if (m_stopRequested && m_onClose == OnClose::StopsRun && m_window)
             m_window->close();
         return failed();
@@ -384,6 +403,10 @@ int MarcJobRun::finish(const QString& cleanMessage, const QString& failureMessag
     // A whole run says how many of the rows it counted left the selection before their turn.
     if (m_left > 0 && m_sayLeft)
         MsgBox(leftSelectionText(), PromptButtons::Ok, PromptIcon::Information, ApplicationTitle());
+    // The end sends its user to the log for what the run met: the lines are on the disk first, or it says
+    // they may not be.
+    if (!settleLog())
+        ShowMessage(QStringLiteral("E") + caption() + QStringLiteral("：") + LogNotWrittenWords(m_logFault));
     if (incomplete && !failureMessage.isEmpty()) {
         ShowMessage(failureMessage + FailureSummary(m_failedRecords));
     } else if (!incomplete && !cleanMessage.isEmpty()) {
@@ -444,9 +467,9 @@ void MarcJobRun::logFailure(const QString& recno)
         + (m_beforeFile ? QStringLiteral("：文件") + recno + QStringLiteral("的记录都没有处理")
                         : QStringLiteral("：记录") + recno + QStringLiteral("没有处理"));
     if (m_reports.isEmpty())
-        LIB_WriteLogFile(QString(), head, 0);
+        logLine(head);
     for (const QString& r : std::as_const(m_reports))
-        LIB_WriteLogFile(QString(), head + QStringLiteral("：") + r, 0);
+        logLine(head + QStringLiteral("：") + r);
     ClearErrorRecord(); // a failed log write leaves nothing for the next record
 }
 
@@ -487,13 +510,11 @@ bool MarcJobRun::syncRecords(bool release)
             SetWaitCursor();
     }
     m_unsureDone += unsure;
-    LIB_WriteLogFile(QString(),
-        caption()
+    logLine(caption()
             + (unsure > 0 ? QStringLiteral("：最后%1条记录已提交，数据库没能把它们写到磁盘上，是否处理不明（%2）")
                                 .arg(unsure)
                                 .arg(conn->lastError())
-                          : QStringLiteral("：数据库没能写到磁盘上（%1）").arg(conn->lastError())),
-        0);
+                          : QStringLiteral("：数据库没能写到磁盘上（%1）").arg(conn->lastError())));
     ClearErrorRecord();
     return false;
 }

@@ -183,6 +183,13 @@ public:
     void fileNotReadWhole(const QString& reason);
     // The files the run could not read to their ends.
     int filesNotReadWhole() const { return m_filesNotReadWhole; }
+    // Why the day's log did not take a line the run wrote, or did not wait for them on the disk at the end
+    // ("": it took them all). Never a reason to stop the run, or to drop what it wrote: the end says it.
+    const QString& logFault() const { return m_logFault; }
+    // The lines the run wrote to the day's log go to the disk (LIB_SyncLogFile) unless one failed already;
+    // false when they did not, logFault() saying why. finish() settles them before its end says anything; a
+    // job that ends with a box of its own settles them first.
+    bool settleLog();
 
     // For the tests: the counters repaint, and the commits held since are synced, every `records` records
     // instead of every few tenths of a second (0: by the clock again), so that which wait for the disk comes
@@ -200,6 +207,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Writes a line of the run to the day's log; the first that failed is kept for the end (logFault).
+    void logLine(const QString& text);
     void collectReport();
     void logFailure(const QString& recno);
     bool syncRecords(bool release);
@@ -248,6 +257,8 @@ private:
     int m_syncedCommitted = 0; // of them, those on the disk when the commits were last synced
     JobWords m_words;
     QString m_lastRecno;
+    int m_logLines = 0; // lines written to the day's log since they were last settled
+    QString m_logFault; // logFault
     QStringList m_reports; // what was reported for the record in hand
     QStringList m_unknownRecords; // records whose commits' answers were lost
     QStringList m_failedRecords;

@@ -295,7 +295,7 @@ void frmMarcData::cmdImport_Click()
         + RecordNumberText(m_lastNumber));
     cmdImport->setEnabled(false);
     if (m_stop.stopped())
-        ReportStoppedJob(end.mid(1));
+        ReportStoppedJob(end.mid(1), m_run->logFault());
     else
         ShowMessage(end);
 }
@@ -334,7 +334,7 @@ bool frmMarcData::importFile(const QString& path, MarcImportLog& log)
     QString why;
     if (!reader.open(&why)) {
         m_run->runBeforeFile(path, [&]() -> short {
-            RaiseMarcError(QStringLiteral("frmMarcData"), QStringLiteral("文件%1不能读取：%2").arg(path, why));
+            RaiseMarcError(QStringLiteral("frmMarcData"), FileUnreadableReason(path, why));
             ReportMarcError();
             return -1;
         });
@@ -387,7 +387,7 @@ bool frmMarcData::importFile(const QString& path, MarcImportLog& log)
     } else if (piece.line == 0) { // nothing of it read: the file's failure as a whole
         m_run->runBeforeFile(path, [&]() -> short {
             RaiseMarcError(
-                QStringLiteral("frmMarcData"), QStringLiteral("文件%1不能读取：%2").arg(path, reader.error()));
+                QStringLiteral("frmMarcData"), FileUnreadableReason(path, reader.error()));
             ReportMarcError();
             return -1;
         });

@@ -189,7 +189,7 @@ void frmMarcFileFieldOutput::cmdExport_Click()
     }
     if (!reader.error().isEmpty())
         ShowMessage(QStringLiteral("E")
-            + (lastLine == 0 ? QStringLiteral("文件%1不能读取：%2").arg(source, reader.error())
+            + (lastLine == 0 ? FileUnreadableReason(source, reader.error())
                              : FileNotReadWholeReason(source, lastLine, reader)));
     if (skipped > 0)
         ShowMessage(QStringLiteral("I有%1条记录不能读取，没有导出。").arg(skipped));

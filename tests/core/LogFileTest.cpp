@@ -4,6 +4,7 @@
 #include "platform/files/SharedFileLock.h"
 #include "platform/text/Gbk.h"
 #include "support/ChildJobs.h"
+#include "support/FailingFiles.h"
 #include "support/FileProbes.h"
 #include "support/TestProgramFolder.h"
 
@@ -15,6 +16,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 TEST(LogFile, AppendsOneLinePerEntryToTodaysFile)
 {
@@ -48,6 +51,60 @@ TEST(LogFile, AMissingLogFolderIsKind1007)
     EXPECT_EQ(gErrKind, ErrKind::LogWrite);
     EXPECT_EQ(gErrSource, QStringLiteral("LIB_WriteLogFile"));
     EXPECT_GT(gOraCode, 0);
+}
+
+// The day's log on a disk that fails. A line is handed to the system; a line that records an outcome, or
+// the wait a job's end asks for, is on the disk with the lines before it when the call returns. A write or
+// a wait that failed is said in the system's words, never tried again (the system says a failed wait once,
+// and the next one would find nothing to write), and leaves the lines written before it in the file.
+TEST(LogFile, AnOutcomesLineWaitsForTheDiskAndAFailureIsSaidInTheSystemsWords)
+{
+    TestProgramFolder folder;
+    const QString broken = QString::fromLocal8Bit(std::strerror(EIO));
+    const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    using Fault = PowerCut::Fault;
+    const struct
+    {
+        const char* what;
+        Fault fault;
+        short mode; // -1: no line, only the wait (LIB_SyncLogFile)
+        int syncs; // the waits for the disk asked for
+        QString reason; // the error record's; "": the call succeeds
+    } cases[] = {
+        { "a line", Fault::None, kLogLine, 0, "" },
+        { "an outcome's line", Fault::None, kLogOutcome, 1, "" },
+        { "the wait at a job's end", Fault::None, -1, 1, "" },
+        { "a line, on a disk whose wait would fail", Fault::Sync, kLogLine, 0, "" },
+        { "an outcome's line whose wait fails", Fault::Sync, kLogOutcome, 1, broken },
+        { "the wait at a job's end that fails", Fault::Sync, -1, 1, broken },
+        { "a line whose write fails", Fault::Write, kLogLine, 0, broken },
+        { "an outcome's line on a full disk", Fault::DiskFull, kLogOutcome, 0, full },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(LIB_WriteLogFile(QString(), QStringLiteral("之前的一行")), 0);
+        ClearErrorRecord();
+        short result = 0;
+        int syncs = 0;
+        {
+            FailingFiles disk(c.fault, 0, c.fault == Fault::DiskFull ? ENOSPC : EIO, LogFileName());
+            result = c.mode < 0 ? LIB_SyncLogFile() : LIB_WriteLogFile(QString(), QString::fromUtf8(c.what), c.mode);
+            syncs = disk.syncs();
+        }
+        EXPECT_EQ(syncs, c.syncs);
+        EXPECT_EQ(result, c.reason.isEmpty() ? 0 : -1);
+        EXPECT_EQ(gErrDesc, c.reason);
+        if (!c.reason.isEmpty()) {
+            EXPECT_EQ(gErrKind, ErrKind::LogWrite);
+        }
+        QFile f(LogFileName());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString text = gbk::decode(f.readAll());
+        EXPECT_TRUE(text.endsWith(
+            c.mode >= 0 && (c.reason.isEmpty() || c.fault == Fault::Sync) ? QString::fromUtf8(c.what) + "\r\n"
+                                                                          : QStringLiteral("之前的一行\r\n")))
+            << text.toStdString();
+    }
 }
 
 TEST(LogFile, PasswordsAndTheirHashesAreMaskedInEveryLine)

@@ -5,6 +5,8 @@
 
 #include "core/JobPages.h"
 #include "core/LibDb.h"
+#include "core/LogFile.h"
+#include "core/StoppedJob.h"
 #include "core/MessagePrompt.h"
 #include "marc/FieldCursor.h"
 #include "marc/FieldEditing.h"
@@ -546,9 +548,9 @@ TEST_P(ExportRun, TheExportClickRunsTheRealWriterOfEachFormat)
     EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ICM302", "QBM006", "ICM302" }));
 }
 
-// The export on the embedded database whose disk fails a wait for it, or a write, or has no room left: the
-// export commits nothing, so it waits for nothing of the database's and is never stopped by such a fault;
-// the file it puts in place of an earlier export holds every record.
+// The export on the embedded database whose disk fails a wait for it, or a write, or has no room left, in
+// each kind: the export commits nothing, so it waits for nothing of the database's and is never stopped by
+// such a fault; the file it puts in place of an earlier export holds every record.
 TEST_P(ExportRun, AnExportOnAFailingDatabaseDiskPutsEveryRecordInPlaceOfTheEarlierFile)
 {
     if (GetParam() != TestBackend::Sqlite)
@@ -568,29 +570,79 @@ TEST_P(ExportRun, AnExportOnAFailingDatabaseDiskPutsEveryRecordInPlaceOfTheEarli
         { "a write comes back short", PowerCut::Fault::ShortWrite, 0, ENOSPC },
         { "the disk full from the first write on", PowerCut::Fault::DiskFull, 0, ENOSPC },
     };
+    for (ExportKind kind : ExportKinds())
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", kind " << int(kind));
+            {
+                QFile earlier(outFile());
+                ASSERT_TRUE(earlier.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                ASSERT_EQ(earlier.write("an earlier export\r\n"), 19);
+            }
+            FailingDisk disk;
+            ASSERT_TRUE(disk.connected());
+            disk.power().fail(c.fault, c.after, c.error);
+            ScriptedMessages messages;
+            messages.answer(PromptAnswer::Ok);
+            ScriptedFileDialogs dialogs;
+            dialogs.answerSave(outFile());
+            runStep6([&](frmExport06& step) {
+                MarcExchangeParam.ExportType = kind;
+                step.cmdFinish->click();
+                EXPECT_EQ(step.lblNum->text(), QStringLiteral("2/2"));
+            });
+            EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ICM302" }))
+                << messages.texts().join(u'\n').toStdString();
+            QFile out(outFile());
+            ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+            EXPECT_EQ(SplitIsoRecords(out.readAll()).size(), 2);
+        }
+}
+
+// Today's log failing during an export: a line the disk does not take (a failed record's, or the line of a
+// run the export file's disk stopped), or a failed wait for the run's lines at its end, is said in the end's
+// box in the system's words, in place of sending the user to the log; it costs the run none of its files: a
+// whole run's files are put in place, a stopped run's dropped for its own reason only.
+TEST_P(ExportRun, TodaysLogFailingDuringAnExportIsSaidAndCostsNoFile)
+{
+    addRecords(1, 3);
+    const QString logLost = LogNotWrittenWords(QString::fromLocal8Bit(std::strerror(EIO)));
+    using Fault = PowerCut::Fault;
+    const struct
+    {
+        const char* what;
+        Fault fault;
+        bool stops; // the second record's file is not taken (else the record fails)
+    } cases[] = {
+        { "a failed record, the log works", Fault::None, false },
+        { "a failed record whose line is not written", Fault::Write, false },
+        { "a failed record, the wait for the lines at the end fails", Fault::Sync, false },
+        { "a stopped run, the log works", Fault::None, true },
+        { "a stopped run whose record's line is not written", Fault::Write, true },
+        { "a stopped run whose line is not on the disk", Fault::Sync, true },
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        {
-            QFile earlier(outFile());
-            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            ASSERT_EQ(earlier.write("an earlier export\r\n"), 19);
-        }
-        FailingDisk disk;
-        ASSERT_TRUE(disk.connected());
-        disk.power().fail(c.fault, c.after, c.error);
+        writerLog.records.clear();
+        writerLog.closed = writerLog.dropped = 0;
+        writerLog.failAt = c.stops ? QString() : RecNo(2);
+        writerLog.stopAt = c.stops ? RecNo(2) : QString();
         ScriptedMessages messages;
         messages.answer(PromptAnswer::Ok);
         ScriptedFileDialogs dialogs;
         dialogs.answerSave(outFile());
-        runStep6([&](frmExport06& step) {
-            MarcExchangeParam.ExportType = ExportKind::StandardMarc;
-            step.cmdFinish->click();
-            EXPECT_EQ(step.lblNum->text(), QStringLiteral("2/2"));
-        });
-        EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ICM302" })) << messages.texts().join(u'\n').toStdString();
-        QFile out(outFile());
-        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-        EXPECT_EQ(SplitIsoRecords(out.readAll()).size(), 2);
+        {
+            const FailingFiles disk(c.fault, 0, EIO, LogFileName());
+            runStep6([&](frmExport06& step) { step.cmdFinish->click(); });
+            EXPECT_EQ(disk.faultCame(), c.fault != Fault::None);
+        }
+        EXPECT_EQ(writerLog.closed, c.stops ? 0 : 1);
+        EXPECT_EQ(writerLog.dropped, c.stops ? 1 : 0);
+        const QString shown = messages.texts().join(u'\n');
+        EXPECT_EQ(shown.contains(logLost), c.fault != Fault::None) << shown.toStdString();
+        if (c.stops) { // the stopped run's box sends its user to the log only when the log took its lines
+            EXPECT_EQ(shown.contains(JobWords().closing), c.fault == Fault::None) << shown.toStdString();
+        }
+        EXPECT_TRUE(TodaysLogLines().join(u'\n').contains(RecNo(2)) || c.fault == Fault::Write);
     }
 }
 

@@ -211,7 +211,7 @@ TEST(SplitExportFiles, AFolderSyncTheDiskFailsStopsTheSwapWithItsReasonAndTheEar
             std::vector<WholeFileStep> steps;
             WatchWholeFileSteps([&steps](const WholeFileStep& step) { steps.push_back(step); });
             bool failed = false;
-            FailFileCallsForTest([&](FileCall call, size_t*) {
+            FailFileCallsForTest([&](FileCall call, const QString&, size_t*) {
                 if (call != FileCall::Sync || failed || !c.fails(steps))
                     return 0;
                 failed = true;
@@ -254,7 +254,7 @@ TEST(SplitExportFiles, AFolderSyncThatFailsAfterTheNewSetIsInPlaceIsTheRunsFailu
         std::vector<WholeFileStep> steps;
         WatchWholeFileSteps([&steps](const WholeFileStep& step) { steps.push_back(step); });
         bool failed = false;
-        FailFileCallsForTest([&](FileCall call, size_t*) {
+        FailFileCallsForTest([&](FileCall call, const QString&, size_t*) {
             const bool inPlace = std::any_of(steps.begin(), steps.end(), [](const WholeFileStep& step) {
                 return step.kind == WholeFileStep::Rename && !step.target.contains(QStringLiteral(".unfinished"));
             });

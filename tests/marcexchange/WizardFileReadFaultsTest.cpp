@@ -2,7 +2,9 @@
 // backends: the records read before the failure are imported; the day's log names the file that could not
 // be read further, from where, with the system's reason, every line of the run beginning with the wizard's
 // caption, and never words the file as a record; no record is counted for the part never read; and the run
-// again on a disk that works imports the rest, each record once.
+// again on a disk that works imports the rest, each record once. A disk whose failing read goes through on
+// the next try fails the pass that raises the register past the file's numbers, not the import's own
+// reading: the import then stores only the records that pass numbered, and says the same of the file.
 #include "WizardRuns.h"
 #include "WizardTest.h"
 
@@ -54,7 +56,16 @@ TEST_P(WizardFileReadFaults, TheFileIsNamedWithWhereAndWhyAndTheRunAgainImportsT
     {
         const char* what;
         int linesRead; // whole lines before the failing byte; the failure comes 10 bytes into the next
-    } cases[] = { { "partway, after five records", 5 }, { "at its first byte", 0 } };
+        int times; // reads of it that fail (FailingReads), -1: every one
+    } cases[] = {
+        { "partway, after five records", 5, -1 },
+        { "at its first byte", 0, -1 },
+        // The reads that fail before the import's own reading: the looks at the file before its numbering
+        // pass, then the pass's own (partway, a reader fails twice or more: Qt reads on past the bytes a
+        // read is given, to fill what it was asked for, then the reader reads again).
+        { "partway, until the import reads it", 5, 5 },
+        { "at its first byte, until the import reads it", 0, 3 },
+    };
     int first = 8000;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -64,7 +75,7 @@ TEST_P(WizardFileReadFaults, TheFileIsNamedWithWhereAndWhyAndTheRunAgainImportsT
         messages->clearShown();
         ImportProgress p;
         {
-            FailingReads disk(file, from);
+            FailingReads disk(file, from, EIO, c.times);
             p = RunWizardImport(file);
             EXPECT_TRUE(disk.failed());
         }

@@ -317,7 +317,7 @@ OSTREL_CHILD_JOB(OpenWholeWriterAndGiveUp)
 OSTREL_CHILD_JOB(CommitWholeUntilKilled)
 {
     int syncs = 0;
-    FailFileCallsForTest([&syncs](FileCall call, size_t*) {
+    FailFileCallsForTest([&syncs](FileCall call, const QString&, size_t*) {
         if (call == FileCall::Sync && ++syncs == 2) // the file's, then its folder's
             ChildJobReady(); // killed here
         return 0;
@@ -340,7 +340,7 @@ TEST(WholeFiles, TheEarlierFilesSecondNameIsHeldFromAnotherWritersCleanUpUntilTh
         = [&] { return QDir(folder.path()).entryList({ QStringLiteral("export.mrc.*") }, QDir::Files | QDir::Hidden); };
     int syncs = 0;
     QStringList besideDuringSync;
-    FailFileCallsForTest([&](FileCall call, size_t*) {
+    FailFileCallsForTest([&](FileCall call, const QString&, size_t*) {
         if (call != FileCall::Sync || ++syncs != 2)
             return 0;
         besideDuringSync = beside();

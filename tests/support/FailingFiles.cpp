@@ -1,15 +1,21 @@
 #include "support/FailingFiles.h"
 
+#include "core/LogFile.h"
 #include "platform/files/WholeFiles.h"
 
 #include <QStringList>
 
-FailingFiles::FailingFiles(PowerCut::Fault fault, int after, int systemError)
+FailingFiles::FailingFiles(PowerCut::Fault fault, int after, int systemError, const QString& file)
     : m_fault(fault)
+    , m_file(file)
     , m_before(after)
     , m_error(systemError)
 {
-    FailFileCallsForTest([this](FileCall kind, size_t* amount) { return call(kind == FileCall::Sync, amount); });
+    FailFileCallsForTest([this](FileCall kind, const QString& path, size_t* amount) {
+        if (m_file.isEmpty() ? path == LogFileName() : path != m_file)
+            return 0;
+        return call(kind == FileCall::Sync, amount);
+    });
 }
 
 FailingFiles::~FailingFiles()

@@ -12,10 +12,12 @@
 // of its bytes in the file and leaves the disk without room, as DiskFull does from its write on. A call
 // that fails is never made, so a recorder of the system calls (CallsPowerCut) sees the disk as it is: the
 // writes before a failed sync are still unsynced. While it lives, in the process that writes.
+// file: the one file whose writes and syncs it counts and fails (the day's log: LogFileName()); none, every
+// file but the day's log, which a run appends to between its files' writes at no fixed place.
 class FailingFiles
 {
 public:
-    FailingFiles(PowerCut::Fault fault, int after, int systemError = EIO);
+    FailingFiles(PowerCut::Fault fault, int after, int systemError = EIO, const QString& file = QString());
     ~FailingFiles();
     FailingFiles(const FailingFiles&) = delete;
     FailingFiles& operator=(const FailingFiles&) = delete;
@@ -33,6 +35,7 @@ private:
     int call(bool sync, size_t* amount);
 
     PowerCut::Fault m_fault;
+    QString m_file;
     int m_before; // calls of the fault's kind still to go through before it
     int m_error;
     bool m_came = false;

@@ -15,6 +15,7 @@ dev_t gDevice = 0;
 ino_t gInode = 0;
 off_t gFrom = 0;
 int gError = EIO;
+int gTimes = -1; // the reads still to fail; -1: every one
 std::atomic<int> gFailures { 0 };
 
 using ReadCall = ssize_t (*)(int, void*, size_t);
@@ -35,19 +36,21 @@ extern "C" ssize_t read(int fd, void* buf, size_t count)
         };
         if (::fstat(fd, &info) == 0 && info.st_dev == gDevice && info.st_ino == gInode) {
             const off_t at = ::lseek(fd, 0, SEEK_CUR);
-            if (at >= gFrom) {
+            if (at >= gFrom && gTimes != 0) {
+                if (gTimes > 0)
+                    --gTimes;
                 ++gFailures;
                 errno = gError;
                 return -1;
             }
-            if (at >= 0 && off_t(count) > gFrom - at)
+            if (at >= 0 && at < gFrom && gTimes != 0 && off_t(count) > gFrom - at)
                 count = size_t(gFrom - at);
         }
     }
     return systemRead()(fd, buf, count);
 }
 
-FailingReads::FailingReads(const QString& path, qint64 from, int error)
+FailingReads::FailingReads(const QString& path, qint64 from, int error, int times)
 {
     struct stat info
     {
@@ -58,6 +61,7 @@ FailingReads::FailingReads(const QString& path, qint64 from, int error)
     gInode = info.st_ino;
     gFrom = off_t(from);
     gError = error;
+    gTimes = times;
     gFailures = 0;
     gActive.store(true, std::memory_order_release);
 }

@@ -28,34 +28,34 @@ void step(WholeFileStep::Kind kind, const QString& path, const QString& target =
         watcher()(WholeFileStep { kind, path, target, bytes.toByteArray() });
 }
 
-std::function<int(FileCall, size_t*)>& injectedFault()
+std::function<int(FileCall, const QString&, size_t*)>& injectedFault()
 {
-    static std::function<int(FileCall, size_t*)> fault;
+    static std::function<int(FileCall, const QString&, size_t*)> fault;
     return fault;
 }
 
-// The system error the test's failing disk gives this call (0: none), the bytes a write may write set.
-int faultAt(FileCall call, size_t* amount)
+// The system error the test's failing disk gives this call on path (0: none), the bytes a write may write set.
+int faultAt(FileCall call, const QString& path, size_t* amount)
 {
     size_t none = 0;
-    return injectedFault() ? injectedFault()(call, amount ? amount : &none) : 0;
+    return injectedFault() ? injectedFault()(call, path, amount ? amount : &none) : 0;
 }
 
-int syncFile(int fd)
+int syncFile(int fd, const QString& path)
 {
-    if (const int error = faultAt(FileCall::Sync, nullptr)) {
+    if (const int error = faultAt(FileCall::Sync, path, nullptr)) {
         errno = error;
         return -1;
     }
     return ::fsync(fd);
 }
 
-bool writeAll(int fd, QByteArrayView bytes)
+bool writeAll(int fd, const QString& path, QByteArrayView bytes)
 {
     qsizetype done = 0;
     while (done < bytes.size()) {
         size_t amount = size_t(bytes.size() - done);
-        if (const int error = faultAt(FileCall::Write, &amount)) {
+        if (const int error = faultAt(FileCall::Write, path, &amount)) {
             errno = error;
             return false;
         }
@@ -92,7 +92,14 @@ void putBack(const HeldUnfinishedName& kept, bool earlierThere, const QString& t
 
 } // namespace
 
-void FailFileCallsForTest(std::function<int(FileCall call, size_t* amount)> fault)
+QString AppendToFile(int fd, const QString& path, QByteArrayView bytes, bool sync)
+{
+    if (!writeAll(fd, path, bytes) || (sync && syncFile(fd, path) != 0))
+        return SystemErrorText(errno);
+    return QString();
+}
+
+void FailFileCallsForTest(std::function<int(FileCall call, const QString& path, size_t* amount)> fault)
 {
     injectedFault() = std::move(fault);
 }
@@ -176,7 +183,7 @@ bool WholeFileWriter::write(QByteArrayView bytes, QString* why)
 {
     if (m_fd < 0 && m_failure == 0)
         m_failure = EBADF;
-    if (m_failure == 0 && !writeAll(m_fd, bytes))
+    if (m_failure == 0 && !writeAll(m_fd, QFile::decodeName(m_temporary), bytes))
         m_failure = errno;
     if (m_failure != 0) {
         if (why)
@@ -240,7 +247,7 @@ QString WholeFileWriter::release(QString* why)
         return fail(m_failure != 0 ? m_failure : EBADF);
     if (m_failure != 0)
         return fail(m_failure);
-    if (syncFile(m_fd) != 0)
+    if (syncFile(m_fd, QFile::decodeName(m_temporary)) != 0)
         return fail(errno);
     const int fd = m_fd;
     m_fd = -1;
@@ -279,7 +286,7 @@ bool SyncFolder(const QString& folder)
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool synced = syncFile(fd) == 0;
+    const bool synced = syncFile(fd, folder) == 0;
     const int error = errno; // the sync's reason, which the caller reads; the close must not change it
     ::close(fd);
     errno = error;

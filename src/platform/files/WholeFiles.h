@@ -102,16 +102,22 @@ void ReportFileStep(WholeFileStep::Kind kind, const QString& path, QByteArrayVie
 // rename failed (the released file then stays where it was).
 bool PutReleasedFileInPlace(const QString& released, const QString& target, QString* why = nullptr);
 
+// Appends bytes to the file open for appending at fd (path names it); with sync, waits until they are on the
+// disk with everything appended before them. "" when they went, else the system's reason (a write that came
+// back short: the disk full). Linux says a sync failed once, and marks the pages it could not write clean:
+// a sync after it succeeds without writing them, so a failure is never tried again and trusted.
+QString AppendToFile(int fd, const QString& path, QByteArrayView bytes, bool sync);
+
 // For the tests of a disk that fails: called before each write and each sync these writers make (a file's
-// bytes, a folder's names), with the bytes a write asks to write. A system error number fails the call
-// without making it; 0 makes it, with as many bytes as *amount then says (fewer: a write that comes back
-// short). Until it is called again with an empty function.
+// bytes, a folder's names, a line appended), with the file or folder and the bytes a write asks to write. A
+// system error number fails the call without making it; 0 makes it, with as many bytes as *amount then says
+// (fewer: a write that comes back short). Until it is called again with an empty function.
 enum class FileCall
 {
     Write,
     Sync,
 };
-void FailFileCallsForTest(std::function<int(FileCall call, size_t* amount)> fault);
+void FailFileCallsForTest(std::function<int(FileCall call, const QString& path, size_t* amount)> fault);
 
 // Syncs the folder's names: without it a rename or a removal may be gone after a power cut, and the name
 // then stands for the old file or for none. False when the folder could not be synced.
