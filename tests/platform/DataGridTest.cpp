@@ -583,8 +583,9 @@ TEST_F(DataGridTest, ANumberPastedIntoACellLosesItsBlanks)
         ASSERT_NE(editor, nullptr);
         PasteText(editor, QString::fromUtf8(c.pasted));
         EXPECT_EQ(grid->text(3, 4), QString::fromUtf8(c.shown));
-        if (QByteArray(c.shown).isEmpty())
+        if (QByteArray(c.shown).isEmpty()) {
             EXPECT_FALSE(BoxWord(editor).isEmpty());
+        }
         endEdit(Qt::Key_Return);
     }
 }
