@@ -254,7 +254,7 @@ TEST_F(DataGridTest, AnEmptyGridShowsWhyItIsEmpty)
 {
     grid->setEmptyText(QStringLiteral("还没有借阅规则"));
     grid->setMaxRows(0);
-    QTest::qWaitForWindowExposed(grid.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
     const QImage shown = grid->view()->viewport()->grab().toImage();
     grid->setEmptyText(QString());
     const QImage blank = grid->view()->viewport()->grab().toImage();
