@@ -68,13 +68,22 @@ QString AddinTest::copyComponent(const QString& relativePath) const
 QJsonObject AddinTest::waitForRecord(const QString& file) const
 {
     // A guard against a hang, not a pace: a loaded machine may take long to start the helper program.
-    QTest::qWaitFor([&file] { return QFileInfo::exists(file); }, 120000);
-    QFile record(file);
-    if (!record.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "the helper program wrote no record";
+    if (!QTest::qWaitFor([&file] { return QFileInfo::exists(file); }, 120000)) {
+        ADD_FAILURE() << "the helper program wrote no record: " << file.toStdString();
         return {};
     }
-    return QJsonDocument::fromJson(record.readAll()).object();
+    QFile record(file);
+    if (!record.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "the helper program's record cannot be read: " << record.errorString().toStdString();
+        return {};
+    }
+    QJsonParseError error;
+    const QJsonDocument read = QJsonDocument::fromJson(record.readAll(), &error);
+    if (!read.isObject()) {
+        ADD_FAILURE() << "the helper program's record is no JSON object: " << error.errorString().toStdString();
+        return {};
+    }
+    return read.object();
 }
 
 QString ClassesRootText(const QString& section, const QString& valueName)

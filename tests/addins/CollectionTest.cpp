@@ -124,8 +124,9 @@ TEST_F(CollectionTest, AnAddinOthersCanChangeIsNotLoaded)
             EXPECT_TRUE(gAddins.addin(QStringLiteral("tools"))->Assemblys().isEmpty()) << "the library is not loaded";
         }
         gAddins.Clear();
-        if (c.otherOwner)
+        if (c.otherOwner) {
             ASSERT_EQ(::chown(QFile::encodeName(c.path).constData(), ownerBefore, uid_t(-1)), 0);
+        }
         ASSERT_TRUE(QFile::setPermissions(c.path, before));
     }
 }

@@ -197,8 +197,8 @@ TEST_F(ManagerTest, InvalidAndHostilePackagesInstallNothing)
     };
     const Case cases[] = {
         { "definition at the root",
-            [](ZipBuilder& zip) { zip.add(QStringLiteral("addin.xml"), addinXml("r").toUtf8()); } },
-        { "no definition", [](ZipBuilder& zip) { zip.add(QStringLiteral("x/other.xml"), "x"); } },
+            [](ZipBuilder& zip) { zip.add(QStringLiteral("addin.xml"), addinXml("r").toUtf8()); }, {} },
+        { "no definition", [](ZipBuilder& zip) { zip.add(QStringLiteral("x/other.xml"), "x"); }, {} },
         { "climbing out",
             [](ZipBuilder& zip) {
                 zip.add(QStringLiteral("ok/addin.xml"), addinXml("o").toUtf8())

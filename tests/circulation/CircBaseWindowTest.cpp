@@ -187,8 +187,9 @@ TEST_F(CircBaseWindowTest, DeleteLeavesTheReservedCodesAlone)
             messages.answer(PromptAnswer::Ok);
         click(QStringLiteral("Delete"));
         EXPECT_EQ(messages.argumentCodes(), c.reserved ? QStringList() : QStringList { "QCM003" });
-        if (!c.reserved)
+        if (!c.reserved) {
             EXPECT_TRUE(messages.arguments().value(0).contains(u'“' + code)) << "the question names the row";
+        }
         EXPECT_EQ(GridCodes(g).contains(code), c.reserved);
         const QString stored = QStringLiteral("SELECT %1 FROM %2 WHERE %1 = '%3'").arg(def.keyColumn, def.table, code);
         EXPECT_EQ(column(stored).size(), c.reserved ? 1 : 0);

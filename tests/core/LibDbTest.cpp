@@ -316,9 +316,10 @@ TEST(LibDb, ARoleWithoutTheRightsOnTheSchemaIsToldWhichRightItLacks)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.granted);
-        if (*c.granted)
+        if (*c.granted) {
             ASSERT_TRUE(owner->execScript(QString::fromUtf8(c.granted).arg(role, schema)))
                 << owner->lastError().toStdString();
+        }
         ASSERT_TRUE(WriteConfigFile(database.folder().path(), QStringLiteral("TEST"),
             UriAsRole(database.programDsn(), role), QString(), QString()));
         ASSERT_EQ(GetSysEnvironment(), 0);

@@ -52,8 +52,9 @@ TEST(PasswordHash, AHashNotAsThisProgramWritesItIsDamaged)
         EXPECT_TRUE(IsPasswordHash(c.stored));
         // Stopped at the first wrong answer: a count of billions taken for sound would be derived next.
         ASSERT_EQ(IsDamagedPasswordHash(c.stored), c.damaged);
-        if (c.damaged)
+        if (c.damaged) {
             EXPECT_FALSE(VerifyPassword(QStringLiteral("Secret"), c.stored));
+        }
     }
     EXPECT_TRUE(VerifyPassword(QStringLiteral("Secret"), cases[0].stored));
     EXPECT_FALSE(IsDamagedPasswordHash(QStringLiteral("PLAIN")));

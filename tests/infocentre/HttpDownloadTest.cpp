@@ -502,8 +502,9 @@ TEST(HttpUrl, IsSplitIntoHostPathAndPort)
         int port = -1;
         EXPECT_EQ(cHttpDownload::ParseHttpUrl(QString::fromLatin1(c.url), host, path, port), c.ok);
         EXPECT_EQ(host, QString::fromLatin1(c.host));
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(path, QString::fromLatin1(c.path));
+        }
         EXPECT_EQ(port, c.port);
     }
 }

@@ -102,8 +102,9 @@ TEST_F(NewsManagerTest, AMissingOrEmptyStoreOpensAnEmptyWindow)
 {
     for (bool withFolder : { false, true }) {
         SCOPED_TRACE(withFolder);
-        if (withFolder)
+        if (withFolder) {
             ASSERT_TRUE(QDir().mkpath(store()));
+        }
         frmNewsManager& w = open();
         EXPECT_TRUE(rows().isEmpty());
         EXPECT_EQ(panel(), (QStringList { "", "", "" }));

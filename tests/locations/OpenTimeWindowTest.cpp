@@ -358,9 +358,10 @@ TEST_P(OpenTimeBackendTest, AHalfTypedTimeIsLeftByTabShiftTabEnterAndAClickAndTh
         l.leave(editor);
         EXPECT_EQ(times().text(l.row, l.col), QString::fromLatin1(l.col == 2 ? "08:3" : "11:3"));
         EXPECT_EQ(times().activeCol(), l.nextCol);
-        if (std::string_view(l.name) != "Enter")
+        if (std::string_view(l.name) != "Enter") {
             EXPECT_TRUE(BoxWord(times().view()).contains(QStringLiteral("不是完整的时间")))
                 << BoxWord(times().view()).toStdString();
+        }
         for (const QChar ch : QString::fromLatin1(l.next)) // each key where the focus is, as a keyboard sends it
             QTest::keyClicks(QApplication::focusWidget(), QString(ch));
         PressKeyInGrid(Qt::Key_Return);

@@ -849,12 +849,13 @@ TEST_P(RepairJobsTest, AKeptLogHoldingZerosTheDiskLeftIsSettledAndTheJobRuns)
                 QString why;
                 ASSERT_TRUE(log.open(QDir(tmp).filePath("success.txt"), &why)) << why.toStdString();
                 ASSERT_TRUE(log.writeDurably(QByteArray("AB01\r\n") + c.tail));
-                if (marked)
+                if (marked) {
                     ASSERT_EQ(LIB_DB_Execute(
                                   QStringLiteral("INSERT INTO job_run_mark (run_id, last_key) VALUES ('%1', '1 AB01')")
                                       .arg(log.runId())),
                         0)
                         << gErrDesc.toStdString();
+                }
                 log.close();
             }
             ScriptedMessages messages;
@@ -1115,8 +1116,9 @@ TEST_P(RepairJobsTest, ARowDeletedChangedOrTakenMeanwhileIsFailedWithItsReasonOr
         QStringList left;
         JobRows rows;
         rows.row = [&](const QString& key, const std::function<short()>& work) {
-            if (key == c.key)
+            if (key == c.key) {
                 EXPECT_TRUE(other.run({ c.meanwhile })) << other.lastError().toStdString();
+            }
             const short status = work();
             if (status < 0)
                 failures << key + u':' + gErrDesc;

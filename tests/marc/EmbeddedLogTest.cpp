@@ -64,8 +64,9 @@ protected:
             const QString sql = QStringLiteral("SELECT * FROM ") + table + (table == f.headerTable ? QString() : where)
                 + QStringLiteral(" ORDER BY rowid");
             const QStringList tableRows = rowsOf(db, sql);
-            if (!recno.isEmpty())
+            if (!recno.isEmpty()) {
                 EXPECT_FALSE(tableRows.isEmpty()) << sql.toStdString();
+            }
             out << table << tableRows;
         }
         return out;

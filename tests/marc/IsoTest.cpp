@@ -733,8 +733,9 @@ TEST_P(IsoTest, DamagedRecordsNeverCrash)
                     MarcFieldText(r, i);
                 EXPECT_TRUE(expectWrittenReadsBack(r, label)) << label << ": accepted, yet not written";
             }
-            if (IsoToMarc(gbk::decode(bytes), r) == 0)
+            if (IsoToMarc(gbk::decode(bytes), r) == 0) {
                 EXPECT_TRUE(expectWrittenReadsBack(r, label + " as text")) << label << ": accepted, yet not written";
+            }
         }
     }
 }
@@ -1065,17 +1066,19 @@ TEST_P(IsoTest, HeadNumbersReadAsTheirCharactersSpellThem)
                 const std::string what = QString(base + u'|' + length + u'|' + start).toStdString();
                 MarcRecord r;
                 ASSERT_EQ(IsoBytesToMarc(bytes, r), readable ? 0 : -1) << what;
-                if (readable)
+                if (readable) {
                     EXPECT_EQ(
                         FieldList(r), QStringList { QStringLiteral("200|") + QStringLiteral("ab").mid(at, l - 1) })
                         << what;
+                }
                 const bool head = ReadMarcNumber(base) == 37 && l >= 1 && at >= 0;
                 EXPECT_EQ(BeginsIsoRecord(bytes), head) << what;
                 // A split looks for a head at every place: only the record at the start is this case's.
                 const QList<QByteArrayView> split = SplitIsoRecords(bytes);
                 EXPECT_EQ(!split.isEmpty() && split.first().data() == bytes.data(), head) << what;
-                if (head)
+                if (head) {
                     EXPECT_EQ(split, QList<QByteArrayView> { bytes }) << what;
+                }
             }
         }
     }
@@ -1130,8 +1133,9 @@ TEST_P(IsoTest, WhatTheEngineWritesReadsBackUnchangedWhateverTheEntryForm)
                     << label << ": " << why.toStdString();
                 EXPECT_EQ(r.leader.at(9), QChar(u' ')) << label;
                 EXPECT_TRUE(expectWrittenReadsBack(r, label)) << label;
-                if (f.keepsValue)
+                if (f.keepsValue) {
                     EXPECT_EQ(MarcFieldText(r, 1), QStringLiteral("10") + Sub(u'a', value)) << label;
+                }
             }
         }
     }

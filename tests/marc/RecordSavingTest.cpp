@@ -326,8 +326,9 @@ TEST_P(RecordSavingTest, IndexRowsAndSummaryReadingThe001HoldTheNewNumber)
         EXPECT_FALSE(stored.join(u'\n').contains(QStringLiteral("SECOND")));
         const QString stored001 = GetMarcSummaryItem(r, 4); // the call number, from the saved record
         EXPECT_EQ(!stored001.isEmpty() && r.recno.endsWith(stored001), reads001);
-        if (reads001)
+        if (reads001) {
             EXPECT_EQ(rows(callNumber.arg(r.recno)), QStringList { stored001 });
+        }
     }
     gIdxParams = indexBefore;
     gListParams = listBefore;

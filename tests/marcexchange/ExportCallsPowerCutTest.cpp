@@ -196,8 +196,9 @@ protected:
     void TearDown() override
     {
         MarcExchangeParam = ExchangeParams {};
-        if (closed)
+        if (closed) {
             EXPECT_EQ(LIB_DB_Connect(), 0);
+        }
         MarcToolsTest::TearDown();
     }
 
@@ -254,11 +255,13 @@ protected:
                 earlierFound = earlierFound || (isEarlier && !isNew);
             }
             // The day's log says the run stopped, and how many records it exported, only of the files in place.
-            if (gbk::decode(bytesOf(there(LogFileName()))).contains(kStopped))
+            if (gbk::decode(bytesOf(there(LogFileName()))).contains(kStopped)) {
                 EXPECT_TRUE(filesThere == written) << "the log says the export stopped, its file is not the new one";
+            }
             // The earlier numbered files of a split export go, on the disk, before its first file is written.
-            if (kind == QLatin1String("split"))
+            if (kind == QLatin1String("split")) {
                 EXPECT_FALSE(newFound && earlierFound) << "an earlier run's files beside this run's";
+            }
             return true;
         };
         run.afterRun = [&](const CallsPowerCut::State&, const CutAndRunAgain::There& there) {
@@ -272,8 +275,9 @@ protected:
         for (const auto& [point, whole] : endStates)
             last = std::max(last, point);
         for (const auto& [point, whole] : endStates)
-            if (point == last)
+            if (point == last) {
                 EXPECT_TRUE(whole) << "the export said it ended, a cut at the end lost its files";
+            }
     }
 
     // The export of the kind given (the file chosen in the save box), over the earlier files, its disk
@@ -377,20 +381,23 @@ protected:
                     newFound = newFound || (isNew && !isEarlier);
                     earlierFound = earlierFound || (isEarlier && !isNew);
                 }
-                if (kind == QLatin1String("split"))
+                if (kind == QLatin1String("split")) {
                     EXPECT_FALSE(newFound && earlierFound) << "an earlier run's files beside this run's";
+                }
                 // The day's log says the run stopped only of the earlier files in place.
                 const bool saysStopped = gbk::decode(bytesOf(there(LogFileName())).mid(logFrom)).contains(kStopped);
-                if (saysStopped)
+                if (saysStopped) {
                     EXPECT_EQ(filesThere, earlier)
                         << "the log says the export stopped, its files are not the earlier ones";
+                }
                 endStates.push_back({ state.point, filesThere == earlier });
                 return true;
             };
             run.afterRun = [&](const CallsPowerCut::State&, const CutAndRunAgain::There& there) {
                 EXPECT_EQ(filesIn(there(folder)), written) << "the run again wrote the export whole, nothing beside it";
-                if (!database.isEmpty())
+                if (!database.isEmpty()) {
                     EXPECT_EQ(SelectAfterCut(there(database), "PRAGMA integrity_check"), QStringList { "ok" });
+                }
             };
             EXPECT_GT(run.over(followed), 0);
             // Once the box said the run stopped, whatever a cut loses leaves the earlier files.
@@ -398,8 +405,9 @@ protected:
             for (const auto& [point, kept] : endStates)
                 last = std::max(last, point);
             for (const auto& [point, kept] : endStates)
-                if (stopped && point == last)
+                if (stopped && point == last) {
                     EXPECT_TRUE(kept) << "the run said it stopped, a cut at its end leaves the earlier files lost";
+                }
             if (HasFailure())
                 return;
         }

@@ -295,8 +295,9 @@ TEST_P(ExportRun, ACallNumberChangedElsewhereAfterTheCountLeavesARecordOutAsAWho
         OtherWorkstation other(database);
         writerLog.records.clear();
         writerLog.atRecord = [&](const QString& recno) {
-            if (recno == RecNo(1))
+            if (recno == RecNo(1)) {
                 EXPECT_TRUE(other.run({ QString::fromLatin1(c.change) })) << other.lastError().toStdString();
+            }
         };
         ScriptedMessages messages;
         messages.answer(PromptAnswer::Ok);
@@ -483,10 +484,11 @@ TEST_P(ExportRun, AStopAfterRecordsDeletedAheadCountsOnlyThoseStillThereAsLeftOu
         writerLog.closeWindowAt = RecNo(3);
         writerLog.atRecord = [&](const QString& recno) {
             for (const int n : c.deleted)
-                if (recno == RecNo(1))
+                if (recno == RecNo(1)) {
                     EXPECT_TRUE(
                         other.run({ QStringLiteral("DELETE FROM marc WHERE marc_rec_no = '%1'").arg(RecNo(n)) }))
                         << other.lastError().toStdString();
+                }
         };
         ScriptedMessages messages;
         messages.answer(PromptAnswer::Ok);

@@ -243,8 +243,9 @@ protected:
         EXPECT_EQ(Lines(actual).size(), records) << golden.toStdString();
         if (stream && records > 0) {
             const int read = RecordsYazReads(path);
-            if (read != -2)
+            if (read != -2) {
                 EXPECT_EQ(read, records) << golden.toStdString();
+            }
         }
     }
 
@@ -786,8 +787,9 @@ TEST_P(ExportWriters, ARecordDeletedAfterItsPageWasReadIsNoFailureAndNotWritten)
         EXPECT_EQ(statuses.size(), int(r_.size()) - deleted + 1)
             << "each record still stored once, and the one deleted";
         for (auto it = statuses.cbegin(); it != statuses.cend(); ++it)
-            if (it.key() != gone)
+            if (it.key() != gone) {
                 EXPECT_EQ(it.value(), 0) << it.key().toStdString();
+            }
         EXPECT_TRUE(reports.isEmpty()) << reports.join(u'\n').toStdString();
         EXPECT_EQ(int(Lines(ReadAll(out())).size()), int(r_.size()) - deleted);
     }
@@ -1034,8 +1036,9 @@ TEST_P(ExportWriters, RecordsWrittenByLibrariesAreExportedReadablyInBothFormats)
     EXPECT_EQ(standard.count(0), numbers.size()) << reports.join(u'\n').toStdString();
     for (const QString& file : { out(), out(QStringLiteral("standard.mrc")) }) {
         const int read = RecordsYazReads(file);
-        if (read != -2)
+        if (read != -2) {
             EXPECT_EQ(read, numbers.size()) << file.toStdString();
+        }
     }
 }
 
@@ -1508,8 +1511,9 @@ TEST_P(ExportWriters, AHandoverOfEverySharedRecordComesBackWholeFromLibraryToLib
     // Wide storage keeps characters a GBK file cannot hold: those records are refused by the writer.
     EXPECT_EQ(int(linesA.size()), statuses.count(0));
     EXPECT_EQ(statuses.count(0) + statuses.count(-1), numbers.size() + r_.size()) << "with the fixture's records";
-    if (!std::get<1>(GetParam()))
+    if (!std::get<1>(GetParam())) {
         EXPECT_EQ(statuses.count(-1), 0);
+    }
     QSet<QString> handed;
     int all906 = 0;
     for (const QByteArray& line : linesA) {

@@ -149,8 +149,9 @@ TEST_P(WizardDiskFaults, TheEndBoxCountsAsTheDayLogAndTheRunAgainStoresEachRecor
                 EXPECT_TRUE(log.contains(diskSays(f.error))) << log.toStdString();
                 // Each line that speaks of the disk names the wizard, never begins with a bare "：".
                 for (const QString& line : log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-                    if (line.contains(QStringLiteral("磁盘")))
+                    if (line.contains(QStringLiteral("磁盘"))) {
                         EXPECT_TRUE(line.section(u';', 1).startsWith(kImportWizardTitle)) << line.toStdString();
+                    }
                 if (!ended) {
                     EXPECT_TRUE(shown.contains(diskSays(f.error))) << shown.toStdString();
                     // The box's counts are the log's.
@@ -170,9 +171,10 @@ TEST_P(WizardDiskFaults, TheEndBoxCountsAsTheDayLogAndTheRunAgainStoresEachRecor
                     // tried, are named by it, and the file is never named as a record.
                     EXPECT_FALSE(log.contains(QStringLiteral("记录") + file + QStringLiteral("没有处理")))
                         << log.toStdString();
-                    if (box.contains(QStringLiteral("停在读") + file + QStringLiteral("之前")))
+                    if (box.contains(QStringLiteral("停在读") + file + QStringLiteral("之前"))) {
                         EXPECT_TRUE(log.contains(QStringLiteral("文件") + file + QStringLiteral("的记录都没有处理")))
                             << log.toStdString();
+                    }
                 }
                 EXPECT_FALSE(shown.contains(QStringLiteral("没有收到数据库的回答"))) << shown.toStdString();
                 ASSERT_TRUE(disk.cutAndConnectAgain(removalsLost));

@@ -67,8 +67,9 @@ protected:
     static void expectDiskLinesNamed(const QString& added, const QString& job)
     {
         for (const QString& line : added.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-            if (line.contains(QStringLiteral("磁盘")))
+            if (line.contains(QStringLiteral("磁盘"))) {
                 EXPECT_TRUE(line.section(u';', 1).startsWith(job)) << line.toStdString();
+            }
     }
 
     // What the system says of the failure the disk gives (EIO by default).
@@ -165,10 +166,11 @@ TEST_P(DiskFaults, TheImportStopsAtTheFailedWaitAndItsRunAgainStoresEachRecordOn
             expectDiskLinesNamed(logText().mid(logFrom), QStringLiteral("三种MARC标准导入程序"));
             // Records whose commits came back before the failed wait are neither imported for certain nor
             // failed, in the end box as in the day's log.
-            if (!ended && logText().mid(logFrom).contains(QStringLiteral("条记录已提交，数据库没能把它们写到磁盘上")))
+            if (!ended && logText().mid(logFrom).contains(QStringLiteral("条记录已提交，数据库没能把它们写到磁盘上"))) {
                 EXPECT_TRUE(messages->last().text.contains(QStringLiteral("出错0条，"))
                     && messages->last().text.contains(QStringLiteral("条是否已导入不明（已提交，数据库没能写到磁盘上")))
                     << messages->last().text.toStdString();
+            }
             QFile log(MarcImportLog::LogPath());
             ASSERT_TRUE(log.open(QIODevice::ReadOnly));
             const QString logged = gbk::decode(log.readAll());
@@ -239,9 +241,10 @@ TEST_P(DiskFaults, TheImportOnADiskThatRefusesAWriteSaysSoAndItsRunAgainStoresEa
                 EXPECT_TRUE(said.contains(diskSays(f.error))) << said.toStdString();
                 expectDiskLinesNamed(said, QStringLiteral("三种MARC标准导入程序"));
                 ended = messages->codes().value(messages->count() - 1) == QStringLiteral("ICM300");
-                if (!ended)
+                if (!ended) {
                     EXPECT_TRUE(messages->texts().join(u'\n').contains(diskSays(f.error)))
                         << messages->texts().join(u'\n').toStdString();
+                }
                 EXPECT_FALSE(messages->texts().join(u'\n').contains(lostAnswerWords()));
                 ASSERT_TRUE(disk.cutAndConnectAgain(removalsLost));
             }

@@ -708,8 +708,9 @@ TEST(MarcImportLogReading, AFileIsKnownByItsBytesWhateverItIsCalledAndNeverByIts
         if (c.otherAmongRunFiles)
             runFiles << other;
         earlier.setRunFiles(runFiles);
-        if (c.loggedAmongRunFiles)
+        if (c.loggedAmongRunFiles) {
             EXPECT_EQ(earlier.lastPlace(logged).piece, c.loggedPlace);
+        }
         if (c.otherAmongRunFiles) {
             EXPECT_EQ(earlier.lastPlace(other).piece, c.otherPlace);
             EXPECT_EQ(earlier.earlierName(other), c.otherPlace > 0 ? LoggedPathText(logged) : QString());

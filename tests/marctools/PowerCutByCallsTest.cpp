@@ -102,8 +102,9 @@ protected:
 
     void TearDown() override
     {
-        if (closed)
+        if (closed) {
             EXPECT_EQ(LIB_DB_Connect(), 0);
+        }
         MarcToolsTest::TearDown();
     }
 

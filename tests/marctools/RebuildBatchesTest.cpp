@@ -230,7 +230,8 @@ TEST_P(RebuildBatches, ASaveBesideTheRunWaitsForOneBatchWithAWord)
             run->go();
     });
     MarcRecord record = LoadMarc(numbers[0]);
-    EXPECT_EQ(SaveMarc(record, 0), 0) << gErrDesc.toStdString();
+    const qsizetype logFrom = logText().size();
+    EXPECT_EQ(SaveMarc(record, 0), 0) << "the day's log: " << logText().mid(logFrom).toStdString();
     ShowLockWaitsOn(nullptr);
     EXPECT_EQ(words, QStringList { LockWaitWord() }) << "shown while it waited";
     QCoreApplication::processEvents();

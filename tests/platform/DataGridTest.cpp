@@ -254,7 +254,7 @@ TEST_F(DataGridTest, AnEmptyGridShowsWhyItIsEmpty)
 {
     grid->setEmptyText(QStringLiteral("还没有借阅规则"));
     grid->setMaxRows(0);
-    QTest::qWaitForWindowExposed(grid.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
     const QImage shown = grid->view()->viewport()->grab().toImage();
     grid->setEmptyText(QString());
     const QImage blank = grid->view()->viewport()->grab().toImage();
@@ -583,8 +583,9 @@ TEST_F(DataGridTest, ANumberPastedIntoACellLosesItsBlanks)
         ASSERT_NE(editor, nullptr);
         PasteText(editor, QString::fromUtf8(c.pasted));
         EXPECT_EQ(grid->text(3, 4), QString::fromUtf8(c.shown));
-        if (QByteArray(c.shown).isEmpty())
+        if (QByteArray(c.shown).isEmpty()) {
             EXPECT_FALSE(BoxWord(editor).isEmpty());
+        }
         endEdit(Qt::Key_Return);
     }
 }

@@ -422,8 +422,9 @@ TEST(LibText, PastedTextLosesTheBlanksAroundItBeforeTheRuleJudgesIt)
             EXPECT_EQ(box.text(), QString::fromUtf8(c.shown));
             const bool refused = c.rule != Rule::None && QString::fromUtf8(c.shown).isEmpty();
             EXPECT_EQ(BoxWord(&box).isEmpty(), !refused) << BoxWord(&box).toStdString();
-            if (!refused)
+            if (!refused) {
                 EXPECT_TRUE(box.isModified()) << "a paste is an edit of the operator's";
+            }
         }
     }
 }

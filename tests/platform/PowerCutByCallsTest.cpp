@@ -181,16 +181,18 @@ TEST_F(PowerCutByCalls, AJobsLogIsOnTheDiskUnderItsNameBeforeAnyRecordItNamesIsC
         const QByteArrayList committed = lines(contents(there.filePath(QStringLiteral("records.txt"))));
         const QString log = there.filePath(QStringLiteral("success.txt"));
         const QByteArrayList named = lines(contents(log));
-        if (!committed.isEmpty())
+        if (!committed.isEmpty()) {
             EXPECT_TRUE(QFileInfo::exists(log)) << "records committed, no log names them";
+        }
         if (JobLog::LeftUnfinished(log)) {
             if (named.isEmpty())
                 return !HasFailure();
             const QByteArrayList head = named.first().split(':');
             EXPECT_EQ(head.value(1), JobLog::RunOf(log).toLatin1()) << "the log under the mark is its run's";
             for (const QByteArray& record : committed)
-                if (record.left(1) == head.value(2))
+                if (record.left(1) == head.value(2)) {
                     EXPECT_TRUE(named.contains(record)) << record.toStdString() << " committed, not named";
+                }
         } else if (!committed.isEmpty() && committed.last().startsWith('b')) {
             ADD_FAILURE() << "the second run never ended and committed " << committed.last().toStdString()
                           << ": its log is no longer marked";

@@ -145,8 +145,9 @@ TEST_F(ServerSettingsTest, ARestoreByThePagesStepsKeepsTheDatabasesSettings)
         for (const QString& line : block) {
             const CommandRun run = runCommand(names.apply(line), env);
             EXPECT_EQ(run.exitCode, 0) << names.apply(line).toStdString() << "\n" << run.output.toStdString();
-            if (line.contains(QLatin1String("COUNT(*)")))
+            if (line.contains(QLatin1String("COUNT(*)"))) {
                 EXPECT_TRUE(run.output.contains(operators)) << run.output.toStdString();
+            }
         }
     }
     ASSERT_TRUE(database->awaitNoSessions());
