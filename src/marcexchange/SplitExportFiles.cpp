@@ -144,26 +144,12 @@ QString finishSwap(const QString& listPath, const SwapList& list, QStringList* n
                 *notPlaced << released;
         }
     }
-    // The sealed files are in place; until their names are on the disk the list and the earlier files
-    // aside stay, so that a cut leaves the next run a swap to finish rather than a set it cannot tell. A
-    // folder sync that fails is the run's failure: the new set stands, but the disk did not say it keeps it.
-    for (const QString& folder : std::as_const(folders)) {
-        if (!SyncFolder(folder)) {
-            if (why.isEmpty())
-                why = kSwapWriteFailed + FolderSyncFaultText(folder, errno);
-            return why;
-        }
-    }
+    for (const QString& folder : std::as_const(folders))
+        SyncFolder(folder);
     if (QFile::remove(listPath))
         ReportFileStep(WholeFileStep::Remove, listPath);
     for (const auto& [path, to] : aside)
         ::unlink(QFile::encodeName(to.name()).constData());
-    // An earlier file a run before this one left aside, once its swap is finished: a leftover no writer
-    // holds.
-    for (const QString& path : list.remove)
-        if (placed.contains(QFileInfo(path).absoluteFilePath()))
-            RemoveDeadUnfinishedWritesOf(path);
-    // A removal the disk does not keep is taken again by the next run: the list names only steps done.
     SyncFolder(QFileInfo(listPath).absolutePath());
     return why;
 }

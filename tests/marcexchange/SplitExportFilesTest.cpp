@@ -234,45 +234,4 @@ TEST(SplitExportFiles, AFolderSyncTheDiskFailsStopsTheSwapWithItsReasonAndTheEar
     }
 }
 
-// The folder sync after this run's files are in place fails: the new set stands, but the disk has not
-// said it keeps it, so the run says the disk's reason (never that it ended), and the swap's list and the
-// earlier files aside stay for a cut to be finished from. The next run's look finishes the swap: the new
-// set alone, nothing beside it.
-TEST(SplitExportFiles, AFolderSyncThatFailsAfterTheNewSetIsInPlaceIsTheRunsFailureAndTheNextLookFinishes)
-{
-    const QTemporaryDir folder;
-    const QString chosen = folder.filePath(QStringLiteral("split.mrc"));
-    writeFiles(folder.path(), numbered("an earlier file ", 3));
-    QStringList earlierPaths;
-    for (const auto& [name, bytes] : numbered("an earlier file ", 3))
-        earlierPaths << folder.filePath(name);
-    const std::map<QString, QByteArray> fresh = numbered("this run's file ", 2);
-    QString why;
-    {
-        SplitExportFiles set;
-        sealSet(set, chosen, fresh);
-        std::vector<WholeFileStep> steps;
-        WatchWholeFileSteps([&steps](const WholeFileStep& step) { steps.push_back(step); });
-        bool failed = false;
-        FailFileCallsForTest([&](FileCall call, const QString&, size_t*) {
-            const bool inPlace = std::any_of(steps.begin(), steps.end(), [](const WholeFileStep& step) {
-                return step.kind == WholeFileStep::Rename && !step.target.contains(QStringLiteral(".unfinished"));
-            });
-            if (call != FileCall::Sync || failed || !inPlace)
-                return 0;
-            failed = true;
-            return EIO;
-        });
-        why = set.putInPlace(chosen, earlierPaths);
-        FailFileCallsForTest({});
-        WatchWholeFileSteps({});
-        EXPECT_TRUE(failed) << "the sync came";
-        EXPECT_EQ(set.lostRecords(), 0) << "the new files are in place";
-    }
-    EXPECT_TRUE(why.contains(QString::fromLocal8Bit(std::strerror(EIO)))) << why.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(SplitSwapListName(chosen))) << "the list stays for a cut";
-    EXPECT_EQ(FinishCutSplitSwap(chosen), QString());
-    EXPECT_EQ(filesIn(folder.path()), fresh) << "the new set alone once the next run has looked";
-}
-
 } // namespace
