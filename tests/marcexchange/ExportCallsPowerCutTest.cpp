@@ -452,6 +452,16 @@ protected:
     bool closed = false;
 };
 
+// The five numbered files of an earlier split export, which a split run must replace as one set.
+std::map<QString, QByteArray> earlierSplitSet()
+{
+    std::map<QString, QByteArray> earlier;
+    for (int n = 0; n < 5; ++n)
+        earlier[QStringLiteral("split.mrc.%1").arg(n, 3, 10, QLatin1Char('0'))]
+            = "an earlier split file " + QByteArray::number(n) + "\r\n";
+    return earlier;
+}
+
 TEST_P(ExportCallsPowerCut, AnExportOverAnEarlierFileLeavesItWholeOrTheNewOneWholeAndARunAgainWritesItWhole)
 {
     cutAndRunAgain(QStringLiteral("internal"), QStringLiteral("records.mrc"),
@@ -460,11 +470,7 @@ TEST_P(ExportCallsPowerCut, AnExportOverAnEarlierFileLeavesItWholeOrTheNewOneWho
 
 TEST_P(ExportCallsPowerCut, ASplitExportsFilesAreEachWholeNeverBesideAnEarlierRunsAndARunAgainWritesThemWhole)
 {
-    std::map<QString, QByteArray> earlier;
-    for (int n = 0; n < 5; ++n)
-        earlier[QStringLiteral("split.mrc.%1").arg(n, 3, 10, QLatin1Char('0'))]
-            = "an earlier split file " + QByteArray::number(n) + "\r\n";
-    cutAndRunAgain(QStringLiteral("split"), QStringLiteral("split.mrc"), earlier);
+    cutAndRunAgain(QStringLiteral("split"), QStringLiteral("split.mrc"), earlierSplitSet());
 }
 
 // The database tool's subfield export over an earlier one.
@@ -503,11 +509,7 @@ TEST_P(ExportCallsPowerCut, AnExportTheDiskStopsLeavesTheEarlierFileWholeWhateve
 
 TEST_P(ExportCallsPowerCut, ASplitExportTheDiskStopsLeavesTheEarlierFilesWholeWhateverTheCutAndARunAgainWritesThemWhole)
 {
-    std::map<QString, QByteArray> earlier;
-    for (int n = 0; n < 5; ++n)
-        earlier[QStringLiteral("split.mrc.%1").arg(n, 3, 10, QLatin1Char('0'))]
-            = "an earlier split file " + QByteArray::number(n) + "\r\n";
-    faultsCutAndRunAgain(QStringLiteral("split"), QStringLiteral("split.mrc"), earlier);
+    faultsCutAndRunAgain(QStringLiteral("split"), QStringLiteral("split.mrc"), earlierSplitSet());
 }
 
 TEST_P(ExportCallsPowerCut, ASubfieldExportTheDiskStopsLeavesTheEarlierFileWholeWhateverTheCutAndARunAgainWritesItWhole)
