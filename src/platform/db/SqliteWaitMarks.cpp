@@ -2,6 +2,8 @@
 
 #include "platform/files/OwnerOnlyFiles.h"
 
+#include <QFileInfo>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -26,9 +28,13 @@ LockWaitMark::LockWaitMark(const QString& databaseFile)
         m_file.setFileName(databaseFile + QStringLiteral("-waiting"));
 }
 
-bool LockWaitMark::opened()
+bool LockWaitMark::opened(bool make)
 {
     if (!m_tried) {
+        // Only a writer making way makes the file: a program that only reads, or a tool that writes nothing
+        // before its checks have passed, leaves nothing beside the database by waiting for it.
+        if (!make && !QFileInfo::exists(m_file.fileName()))
+            return false;
         m_tried = true;
         // Never through a link planted at the name, readable by the owner only as the database is; the
         // file holds nothing, its locks are all it is for.
@@ -40,7 +46,7 @@ bool LockWaitMark::opened()
 
 void LockWaitMark::take()
 {
-    if (m_held || !opened())
+    if (m_held || !opened(false))
         return;
     // Refused only for a moment, while a writer looks whether anyone is marked: the next try marks.
     m_held = ::flock(m_file.handle(), LOCK_SH | LOCK_NB) == 0;
@@ -56,7 +62,7 @@ void LockWaitMark::letGo()
 
 void LockWaitMark::waitForMarkedWaiters()
 {
-    if (!opened())
+    if (!opened(true))
         return;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(kLongestHandOverMs);

@@ -13,7 +13,8 @@ namespace db {
 // So a connection that waits for the write lock marks itself waiting, with a shared flock on a small
 // file of its own beside the database ("<database>-waiting"), which every connection to the same file
 // sees, in this process (each connection opens the file itself, and flocks of separate opens conflict)
-// or in another one. A writer making way waits, after its pause, while any connection is marked: the
+// or in another one. The first writer that makes way makes the file; a waiter marks itself only in a file
+// that is there. A writer making way waits, after its pause, while any connection is marked: the
 // waiter takes the lock before the writer's next transaction. Where the mark cannot be made (a folder
 // that may only be read, a file system without flock) the pause alone makes way, as it did; no
 // statement ever fails for the mark.
@@ -31,7 +32,8 @@ public:
     void waitForMarkedWaiters();
 
 private:
-    bool opened();
+    // Opens the file, made when make says so (the writer); false where there is none to mark in.
+    bool opened(bool make);
 
     QFile m_file;
     bool m_tried = false; // the file was opened, or could not be
