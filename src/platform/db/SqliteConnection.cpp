@@ -4,6 +4,7 @@
 #include "platform/db/SqliteCheckpoints.h"
 #include "platform/db/SqliteFiles.h"
 #include "platform/db/SqliteLocks.h"
+#include "platform/db/SqliteWaitMarks.h"
 #include "platform/files/OwnerOnlyFiles.h"
 
 #include <QDir>
@@ -304,6 +305,8 @@ constexpr int kLockPollMs = 2;
 // waiter woken late on a busy machine still finds it free.
 constexpr int kMakeWayMs = 5 * kLockPollMs;
 
+std::atomic<int> gHeldTryMs { 0 };
+
 int waitForLock(void* timeoutMs, int count)
 {
     using Clock = std::chrono::steady_clock;
@@ -319,7 +322,9 @@ int waitForLock(void* timeoutMs, int count)
     if (waited >= timeout)
         return 0;
     lockWaits.fetch_add(1, std::memory_order_relaxed);
-    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(kLockPollMs), timeout - waited));
+    const int held = gHeldTryMs.load(std::memory_order_relaxed);
+    const std::chrono::milliseconds step(held > 0 ? held : kLockPollMs);
+    std::this_thread::sleep_for(std::min<Clock::duration>(step, timeout - waited));
     // Said once a wait, whenever it has gone on long enough: on a busy machine the thread may pass the
     // moment between two tries (SQLite's own work between them), not only while it sleeps here.
     if (!noticed && Clock::now() - since >= std::chrono::milliseconds(kLockWaitNoticeMs)) {
@@ -328,6 +333,26 @@ int waitForLock(void* timeoutMs, int count)
     }
     return 1;
 }
+
+// Lets go of the connection's mark once the statement that may have waited has its answer.
+class LetGoOfMark
+{
+public:
+    explicit LetGoOfMark(LockWaitMark* mark)
+        : m_mark(mark)
+    {
+    }
+    ~LetGoOfMark()
+    {
+        if (m_mark)
+            m_mark->letGo();
+    }
+    LetGoOfMark(const LetGoOfMark&) = delete;
+    LetGoOfMark& operator=(const LetGoOfMark&) = delete;
+
+private:
+    LockWaitMark* m_mark;
+};
 
 } // namespace
 
@@ -341,9 +366,40 @@ void WaitForLocksCounted(sqlite3* handle, int timeoutMs)
     sqlite3_busy_handler(handle, waitForLock, reinterpret_cast<void*>(std::intptr_t(timeoutMs)));
 }
 
+struct SqliteLockWait
+{
+    int timeoutMs;
+    LockWaitMark mark;
+};
+
+namespace {
+
+int waitForLockMarked(void* given, int count)
+{
+    auto* wait = static_cast<SqliteLockWait*>(given);
+    wait->mark.take();
+    return waitForLock(reinterpret_cast<void*>(std::intptr_t(wait->timeoutMs)), count);
+}
+
+} // namespace
+
+void HoldLockWaitTriesForTest(int ms)
+{
+    gHeldTryMs = ms;
+}
+
+void SqliteConnection::waitForLocks(int timeoutMs)
+{
+    m_lockWait.reset(new SqliteLockWait { timeoutMs, LockWaitMark(m_file) });
+    sqlite3_busy_handler(m_db, waitForLockMarked, m_lockWait.get());
+}
+
 void SqliteConnection::makeWayForWaitingWriters()
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(kMakeWayMs));
+    // A waiter woken later than the pause still takes the lock before the next transaction.
+    if (m_lockWait)
+        m_lockWait->mark.waitForMarkedWaiters();
 }
 
 SqliteConnection::SqliteConnection(sqlite3* db)
@@ -445,8 +501,8 @@ std::unique_ptr<Connection> SqliteConnection::open(const ConnectInfo& info, QStr
             SQLITE_READONLY, file.isEmpty() ? path : file, QStringLiteral("the file opened for reading only"), 0));
     }
     sqlite3_extended_result_codes(handle, 1);
-    WaitForLocksCounted(handle, info.lockTimeoutMs);
     std::unique_ptr<SqliteConnection> c(new SqliteConnection(handle));
+    c->waitForLocks(info.lockTimeoutMs);
     RowSet probe;
     const bool ok = c->execScript(QStringLiteral("PRAGMA foreign_keys = ON; PRAGMA case_sensitive_like = ON;"))
         && c->query(QStringLiteral("PRAGMA journal_mode = WAL"), probe)
@@ -724,6 +780,7 @@ bool SqliteConnection::fileInPlace()
 
 bool SqliteConnection::exec(const QString& sql, const QVariantList& params, qint64* affected)
 {
+    const LetGoOfMark letGo(m_lockWait ? &m_lockWait->mark : nullptr);
     clearError();
     if (!acceptsText(sql, params, true))
         return false;
@@ -746,6 +803,7 @@ bool SqliteConnection::exec(const QString& sql, const QVariantList& params, qint
 
 bool SqliteConnection::queryRows(const QString& sql, RowSink& sink, const QVariantList& params)
 {
+    const LetGoOfMark letGo(m_lockWait ? &m_lockWait->mark : nullptr);
     clearError();
     if (!acceptsText(sql, params, true))
         return false;
@@ -801,6 +859,7 @@ bool SqliteConnection::queryAll(const QVector<Statement>& statements, RowSink& s
 
 bool SqliteConnection::execScript(const QString& script)
 {
+    const LetGoOfMark letGo(m_lockWait ? &m_lockWait->mark : nullptr);
     clearError();
     if (!acceptsText(script, {}, true) || !fileInPlace())
         return false;
@@ -820,6 +879,7 @@ bool SqliteConnection::execScript(const QString& script)
 // Transaction control runs once or twice per statement inside a transaction: kept prepared.
 bool SqliteConnection::execControl(const QString& sql)
 {
+    const LetGoOfMark letGo(m_lockWait ? &m_lockWait->mark : nullptr);
     clearError();
     // A transaction that wrote is committed only into the file the program opened, still in its place.
     if (sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE && sql == QLatin1String("COMMIT")

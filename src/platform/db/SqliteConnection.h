@@ -13,6 +13,7 @@ struct sqlite3_stmt;
 namespace db {
 
 class SqliteCheckpoints;
+struct SqliteLockWait;
 
 // The embedded database: one SQLite file. Errors are put in Oracle's form, constraint names
 // included, which SQLite itself does not report: they are recovered from the schema.
@@ -58,6 +59,8 @@ private:
     // none is open; false, with their error, when one failed.
     bool inOneRead(bool several, const std::function<bool()>& reads);
     explicit SqliteConnection(sqlite3* db);
+    // Waits up to timeoutMs for another connection's lock, marked waiting meanwhile (LockWaitMark).
+    void waitForLocks(int timeoutMs);
     sqlite3_stmt* prepare(const QString& sql, bool cache);
     bool onlyBlanksFollow(const char* tail, const char* end);
     // prepare and bind together: null, with the error set, when either failed.
@@ -91,6 +94,7 @@ private:
     QString m_diskFault; // why the connection is no longer trusted (distrust); "" while it is
     bool m_commitUnsure = false; // the last commit tried failed at its wait for the disk
     std::unique_ptr<SqliteCheckpoints> m_checkpoints; // copies the log into the file (not in memory)
+    std::unique_ptr<SqliteLockWait> m_lockWait; // what the wait for another connection's lock is given
     // Statements with parameters are kept prepared, most recently used first.
     std::list<std::pair<QString, sqlite3_stmt*>> m_cache;
     QHash<QString, std::list<std::pair<QString, sqlite3_stmt*>>::iterator> m_cacheIndex;
@@ -109,5 +113,8 @@ unsigned long SqliteLockWaits();
 // Makes a connection of SQLite's own wait up to timeoutMs for another connection's lock, as the program's
 // connections do, each wait counted by SqliteLockWaits.
 void WaitForLocksCounted(sqlite3* handle, int timeoutMs);
+// Makes every try of a wait for another connection's lock sleep ms instead of the usual step (0: the
+// usual step): a waiter woken later than a writer's pause between its transactions, as on a busy machine.
+void HoldLockWaitTriesForTest(int ms);
 
 } // namespace db
