@@ -581,6 +581,9 @@ TEST_P(ImportBesideOthers, ASettleThatMeetsARunStillAtWorkSaysSoAndGivesUpAtItsL
     ClearErrorRecord();
     const std::optional<QString> refused = LastRunMark(run);
     const QString said = gErrDesc;
+    // The read below is a settle of its own and may wait too, on a busy machine, for the session to come to
+    // rest: its word is its own, not the first settle's.
+    const int toldWhileRefused = notices;
     holder.reset();
     waiting.join();
     const std::optional<QString> read = LastRunMark(run);
@@ -590,7 +593,7 @@ TEST_P(ImportBesideOthers, ASettleThatMeetsARunStillAtWorkSaysSoAndGivesUpAtItsL
 
     EXPECT_FALSE(refused.has_value()) << "the mark read while a session of its run is at work";
     EXPECT_TRUE(said.contains(QStringLiteral("还在等待其他工作站的锁"))) << said.toStdString();
-    EXPECT_EQ(notices, 1) << "the window told once why the settle waits";
+    EXPECT_EQ(toldWhileRefused, 1) << "the window told once why the settle waits";
     EXPECT_TRUE(read.has_value()) << gErrDesc.toStdString();
 }
 
