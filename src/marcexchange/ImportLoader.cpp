@@ -740,6 +740,6 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
     if (import.stop.stopped())
         ReportStoppedJob(end.mid(1), run.logFault());
     else
-        ShowMessage(end);
+        ShowJobEnd(end, run.logFault());
     return import.progress;
 }

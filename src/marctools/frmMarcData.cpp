@@ -301,7 +301,7 @@ void frmMarcData::cmdImport_Click()
     if (m_stop.stopped())
         ReportStoppedJob(end.mid(1), m_run->logFault());
     else
-        ShowMessage(end);
+        ShowJobEnd(end, m_run->logFault());
 }
 
 bool frmMarcData::askAboutEarlierRun(const QStringList& files, short kind)

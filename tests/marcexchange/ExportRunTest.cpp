@@ -641,9 +641,9 @@ TEST_P(ExportRun, TodaysLogFailingDuringAnExportIsSaidAndCostsNoFile)
         EXPECT_EQ(writerLog.dropped, c.stops ? 1 : 0);
         const QString shown = messages.texts().join(u'\n');
         EXPECT_EQ(shown.contains(logLost), c.fault != Fault::None) << shown.toStdString();
-        if (c.stops) { // the stopped run's box sends its user to the log only when the log took its lines
-            EXPECT_EQ(shown.contains(JobWords().closing), c.fault == Fault::None) << shown.toStdString();
-        }
+        // The end's box (a stopped run's, or the records left out, EBM030) sends its user to the log only when
+        // the log took its lines.
+        EXPECT_EQ(shown.contains(JobWords().closing), c.fault == Fault::None) << shown.toStdString();
         EXPECT_TRUE(TodaysLogLines().join(u'\n').contains(RecNo(2)) || c.fault == Fault::Write);
     }
 }
