@@ -1,5 +1,6 @@
 #include "core/LogFile.h"
 
+#include "core/ErrorRecord.h"
 #include "core/LibDb.h"
 #include "core/SysEnvironment.h"
 #include "platform/db/ServerClock.h"
@@ -12,7 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -78,6 +84,40 @@ short appendToLog(const QString& path, const QByteArray& bytes, bool sync)
     return 0;
 }
 
+// The logs this process handed lines to that no wait has put on the disk yet: a run that began before
+// midnight wrote into the day before's log, and its end waits for that log too.
+struct UnsyncedLogs
+{
+    QMutex mutex;
+    QSet<QString> paths;
+};
+
+UnsyncedLogs& unsyncedLogs()
+{
+    static UnsyncedLogs logs;
+    return logs;
+}
+
+void noteLog(const QString& path, bool synced)
+{
+    UnsyncedLogs& logs = unsyncedLogs();
+    const QMutexLocker lock(&logs.mutex);
+    if (synced)
+        logs.paths.remove(path);
+    else
+        logs.paths.insert(path);
+}
+
+QStringList takeUnsyncedLogs()
+{
+    UnsyncedLogs& logs = unsyncedLogs();
+    const QMutexLocker lock(&logs.mutex);
+    QStringList paths(logs.paths.cbegin(), logs.paths.cend());
+    logs.paths.clear();
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
 } // namespace
 
 QString MaskSecrets(const QString& text)
@@ -132,13 +172,31 @@ short LIB_WriteLogFile(const QString&, const QString& text, short mode)
     const QDateTime now = db::ProgramLocalNow();
     const QString line = now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) + u';' + oneLine(MaskSecrets(text))
         + QStringLiteral("\r\n");
-    return appendToLog(logFileFor(now.date()), gbk::encodeWithNumbers(line), mode == kLogOutcome);
+    const QString path = logFileFor(now.date());
+    const short written = appendToLog(path, gbk::encodeWithNumbers(line), mode == kLogOutcome);
+    // A failed wait is never tried again: the system says it once, and the next would find nothing to write.
+    if (written == 0 || mode == kLogOutcome)
+        noteLog(path, mode == kLogOutcome);
+    return written;
 }
 
 short LIB_SyncLogFile()
 {
-    const QString path = LogFileName();
-    if (!QFileInfo::exists(path))
-        return 0; // no line written today
-    return appendToLog(path, QByteArray(), true);
+    QStringList paths = takeUnsyncedLogs();
+    if (const QString today = LogFileName(); QFileInfo::exists(today) && !paths.contains(today))
+        paths << today;
+    short result = 0;
+    ErrorRecord first;
+    for (const QString& path : paths) {
+        if (!QFileInfo::exists(path))
+            continue;
+        if (appendToLog(path, QByteArray(), true) < 0 && result == 0) {
+            result = -1;
+            first = CurrentErrorRecord();
+        }
+    }
+    // The first failure is the one said, whatever the later logs' waits did.
+    if (result < 0)
+        RestoreErrorRecord(first);
+    return result;
 }

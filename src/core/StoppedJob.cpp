@@ -38,12 +38,32 @@ void ReportStoppedJob(const QString& text, const QString& logFault)
     if (LIB_WriteLogFile(QString(), text, kLogOutcome) < 0 && fault.isEmpty())
         fault = CurrentErrorRecord().description;
     RestoreErrorRecord(before); // a log the disk did not take leaves no failure behind for the next report
+    ShowMessage(QStringLiteral("E") + EndTextAfterLogFault(text, fault));
+}
+
+QString EndTextAfterLogFault(const QString& text, const QString& logFault)
+{
+    if (logFault.isEmpty())
+        return text;
     QString shown = text;
-    if (!fault.isEmpty()) {
-        const QString closing = JobWords().closing;
-        if (shown.endsWith(closing))
-            shown.chop(closing.size());
-        shown += LogNotWrittenWords(fault);
+    const QString closing = JobWords().closing;
+    if (shown.endsWith(closing)) {
+        shown.chop(closing.size());
+        while (shown.endsWith(u'\n') || shown.endsWith(u'\r'))
+            shown.chop(1);
     }
-    ShowMessage(QStringLiteral("E") + shown);
+    return shown + LogNotWrittenWords(logFault);
+}
+
+short ShowJobEnd(const QString& argument, const QString& logFault)
+{
+    if (logFault.isEmpty())
+        return ShowMessage(argument);
+    // The box keeps its kind, an information becoming a warning: what the log lost is no news to pass over.
+    const MessagePrompt coded = CodedPrompt(argument);
+    const QChar first = argument.isEmpty() ? QChar() : argument[0];
+    QChar kind = QStringLiteral("EIWQS").contains(first) && coded.text != argument ? first : QChar(u'E');
+    if (kind == u'I')
+        kind = u'W';
+    return ShowMessage(kind + EndTextAfterLogFault(coded.text, logFault));
 }

@@ -44,3 +44,10 @@ QString StoppedJobText(
 // When the log did not take them (logFault: a line the job wrote earlier; or this one), the box says so in
 // place of the sentence that sends its user to the log.
 void ReportStoppedJob(const QString& text, const QString& logFault = QString());
+
+// A job's end text when today's log did not take all of its lines (logFault: the system's reason; "": the
+// text as it is): the sentence that sends its user to the log gives way to one that says the log did not
+// take them.
+QString EndTextAfterLogFault(const QString& text, const QString& logFault);
+// Shows a job's end box (ShowMessage's argument, coded or not) with its text so; the box's answer.
+short ShowJobEnd(const QString& argument, const QString& logFault);

@@ -718,23 +718,28 @@ ImportProgress ImportMarcFiles(MarcJobRun& run, const ImportDisplay& display)
     import.stop.tally.unsure = run.unsure() + run.unknownOnDisk();
     import.stop.tally.failed = import.progress.errNum;
     import.stop.tally.unknown = import.progress.unknownRecords - run.unknownOnDisk();
+    // A file not read to its end is taken up by the next run after the records this one stored, as a stopped
+    // run's are: its log is kept beside. A run that ended finishes its log before its end box is worded: a
+    // log whose last sync failed is kept as a run's that did not end, and the box says so.
+    const bool ended = !import.stop.stopped() && import.progress.filesNotReadWhole == 0;
+    if (ended) {
+        import.log.line(ImportOutcome(import.progress));
+        import.log.finish();
+    }
     // Refused holdings are no failed records: the step and the log count them apart.
     const QString end = ImportEndMessage(
         run.caption(), import.log, import.progress.errNum > 0 || import.progress.filesNotReadWhole > 0, import.stop);
-    if (import.stop.stopped())
-        import.log.line(end.mid(1));
-    import.log.line(ImportOutcome(import.progress));
-    // A file not read to its end is taken up by the next run after the records this one stored, as a stopped
-    // run's are: its log is kept beside.
-    if (import.stop.stopped() || import.progress.filesNotReadWhole > 0)
+    if (!ended) {
+        if (import.stop.stopped())
+            import.log.line(end.mid(1));
+        import.log.line(ImportOutcome(import.progress));
         import.log.close(); // kept beside by the next run
-    else
-        import.log.finish();
+    }
     run.finish(QString(), QString(), false);
     import.show();
     if (import.stop.stopped())
         ReportStoppedJob(end.mid(1), run.logFault());
     else
-        ShowMessage(end);
+        ShowJobEnd(end, run.logFault());
     return import.progress;
 }

@@ -4,6 +4,7 @@
 #include "core/JobRunMarks.h"
 #include "core/LogFile.h"
 #include "core/MessagePrompt.h"
+#include "core/Messages.h"
 #include "marc/Iso2709.h"
 #include "marc/MarcRecord.h"
 #include "marc/RecordLoading.h"
@@ -56,6 +57,14 @@ bool AskToGoOnAfterEarlierImport(
     EarlierImport& earlier, const QStringList& files, const QString& title, const QString& wholeAgain)
 {
     earlier.setRunFiles(files);
+    // Where an older release's run stopped in a file is counted in the file; a disk that fails before that
+    // place leaves it unknown, and no run goes on from a guess (it would store again what was stored).
+    if (const QString unknown = earlier.placeUnknown(files); !unknown.isEmpty()) {
+        ShowMessage(QStringLiteral("E") + unknown
+            + QStringLiteral("。\r上次导入在这个文件里存入到了哪一条记录因此无法确定，没有导入；"
+                             "这个文件能读取以后再导入。"));
+        return false;
+    }
     if (!earlier.touches(files)) {
         earlier.forget();
         return true;

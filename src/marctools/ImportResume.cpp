@@ -173,7 +173,7 @@ bool EarlierImport::wasRead(const QString& path) const
     return false;
 }
 
-FilePlace EarlierImport::lastPlace(const QString& path) const
+FilePlace EarlierImport::lastPlace(const QString& path, QString* unknown) const
 {
     FilePlace last;
     for (const Stored& s : stored) {
@@ -181,29 +181,57 @@ FilePlace EarlierImport::lastPlace(const QString& path) const
             continue;
         FilePlace place = s.place;
         // A log of a release that logged a record's line alone: the record the line is that of, counted
-        // in the file, as that release went on after the records up to the line.
-        if (place.piece == 0 && place.line > 0)
-            place.piece = piecesUpToLine(path, place.line);
+        // in the file, as that release went on after the records up to the line. A count cut short by the
+        // disk would go on from an earlier record and store again what the run stored: no place at all.
+        if (place.piece == 0 && place.line > 0) {
+            const Counted counted = piecesUpToLine(path, place.line);
+            if (!counted.why.isEmpty()) {
+                if (unknown)
+                    *unknown = counted.why;
+                return FilePlace();
+            }
+            place.piece = counted.pieces;
+        }
         if (place.piece > last.piece)
             last = place;
     }
     return last;
 }
 
-int EarlierImport::piecesUpToLine(const QString& path, qint64 line) const
+QString EarlierImport::placeUnknown(const QStringList& files) const
+{
+    for (const QString& f : files) {
+        QString why;
+        lastPlace(f, &why);
+        if (!why.isEmpty())
+            return why;
+    }
+    return QString();
+}
+
+EarlierImport::Counted EarlierImport::piecesUpToLine(const QString& path, qint64 line) const
 {
     const QString key = path + u'\n' + QString::number(line);
     if (const auto known = m_piecesUpToLine.constFind(key); known != m_piecesUpToLine.cend())
         return *known;
-    int pieces = 0;
+    Counted counted;
     IsoFileReader reader(path);
     QString why;
-    IsoFilePiece piece;
-    if (reader.open(&why))
-        while (reader.next(piece) && piece.line <= line)
-            ++pieces;
-    m_piecesUpToLine.insert(key, pieces);
-    return pieces;
+    if (!reader.open(&why)) {
+        counted.why = FileUnreadableReason(path, why);
+    } else {
+        IsoFilePiece piece;
+        qint64 lastLine = 0;
+        while (reader.next(piece) && piece.line <= line) {
+            ++counted.pieces;
+            lastLine = piece.line;
+        }
+        if (!reader.error().isEmpty())
+            counted.why = lastLine == 0 ? FileUnreadableReason(path, reader.error())
+                                        : FileNotReadWholeReason(path, lastLine, reader);
+    }
+    m_piecesUpToLine.insert(key, counted);
+    return counted;
 }
 
 void EarlierImport::forget()

@@ -107,8 +107,12 @@ struct EarlierImport
     // Whether an earlier run read the file, as it now is, to its end.
     bool wasRead(const QString& path) const;
     // The place of the last piece of the file, as it now is, the runs stored (or went on after); piece 0
-    // when none. A place an older release logged by its line alone is counted in the file.
-    FilePlace lastPlace(const QString& path) const;
+    // when none. A place an older release logged by its line alone is counted in the file: when the file
+    // cannot be read up to that line, the place is not known, and *unknown (when given) says why (the file,
+    // how far it was read, the system's reason); what is returned then is no place to go on after.
+    FilePlace lastPlace(const QString& path, QString* unknown = nullptr) const;
+    // Why the place of one of the files cannot be told (lastPlace); "" when each can.
+    QString placeUnknown(const QStringList& files) const;
     // The name under which the earlier runs logged the file, as it now is, when it is another than its
     // own (LoggedPathText form); "" when they logged it under its own name, or not at all.
     QString earlierName(const QString& path) const;
@@ -124,10 +128,16 @@ struct EarlierImport
 private:
     bool matches(const QString& loggedPath, const QString& content, const QString& path) const;
     bool holds(const QString& path, const QString& content) const;
-    // The records of the file that begin at or before the line (a place logged by its line alone).
-    int piecesUpToLine(const QString& path, qint64 line) const;
+    // The records of the file that begin at or before the line (a place logged by its line alone); why
+    // filled when the file could not be read that far.
+    struct Counted
+    {
+        int pieces = 0;
+        QString why;
+    };
+    Counted piecesUpToLine(const QString& path, qint64 line) const;
     mutable QHash<QString, QString> m_contents; // path → ImportFileContent, read once
-    mutable QHash<QString, int> m_piecesUpToLine; // "path\nline" → pieces, counted once
+    mutable QHash<QString, Counted> m_piecesUpToLine; // "path\nline" → pieces, counted once
     QHash<QString, QString> m_runFiles; // LoggedPathText → path, of the run's files
 };
 

@@ -404,13 +404,15 @@ int MarcJobRun::finish(const QString& cleanMessage, const QString& failureMessag
     if (m_left > 0 && m_sayLeft)
         MsgBox(leftSelectionText(), PromptButtons::Ok, PromptIcon::Information, ApplicationTitle());
     // The end sends its user to the log for what the run met: the lines are on the disk first, or it says
-    // they may not be.
-    if (!settleLog())
-        ShowMessage(QStringLiteral("E") + caption() + QStringLiteral("：") + LogNotWrittenWords(m_logFault));
+    // they may not be, in place of sending the user there. A job that shows its own end box says it there.
+    const bool logTook = settleLog();
     if (incomplete && !failureMessage.isEmpty()) {
-        ShowMessage(failureMessage + FailureSummary(m_failedRecords));
-    } else if (!incomplete && !cleanMessage.isEmpty()) {
-        ShowMessage(cleanMessage);
+        ShowJobEnd(failureMessage + FailureSummary(m_failedRecords), m_logFault);
+    } else {
+        if (!logTook && showStopped)
+            ShowMessage(QStringLiteral("E") + caption() + QStringLiteral("：") + LogNotWrittenWords(m_logFault));
+        if (!incomplete && !cleanMessage.isEmpty())
+            ShowMessage(cleanMessage);
     }
     if (m_stopRequested && m_onClose == OnClose::StopsRun && m_window)
         m_window->close();

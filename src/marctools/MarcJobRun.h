@@ -116,10 +116,12 @@ public:
     // record in hand was the last, and the end says why.
     void stop(const QString& why);
     // Back to idle. A run that stopped before its end says so (stoppedText), unless the job says it
-    // itself (showStopped false); a run that ended with failed records shows the failure message (a
-    // code taking the count and the numbers, EBM010 by default; none when it is empty, for jobs whose
-    // failures go to the log only), else cleanMessage when one is given; before them, a whole run whose
-    // rows left the selection meanwhile says how many (leftSelectionText). Returns the failed count.
+    // itself (showStopped false: the job's own end box says the log's fault too, ShowJobEnd); a run that
+    // ended with failed records shows the failure message (a code taking the count and the numbers, EBM010
+    // by default; none when it is empty, for jobs whose failures go to the log only), else cleanMessage
+    // when one is given; before them, a whole run whose rows left the selection meanwhile says how many
+    // (leftSelectionText). When today's log did not take the run's lines, the failure message says so in
+    // place of sending its user to the log, or a box of its own says it. Returns the failed count.
     int finish(const QString& cleanMessage = QString(), const QString& failureMessage = QStringLiteral("EBM010"),
         bool showStopped = true);
     // Waits until the records done so far are on the disk: a job's log says its run finished only after

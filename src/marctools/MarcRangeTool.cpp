@@ -189,14 +189,21 @@ void MarcRangeTool::runOverSelection(const QString& question,
         }
         return goesOn;
     });
+    bool accountFinished = true;
     if (account) {
         // The log says the run finished only once the records it names are on the disk.
         if (!m_run->stopped() && m_run->syncDone())
-            account->finish();
+            accountFinished = account->finish();
         else
             account->close();
     }
     m_run->finish();
+    // A log whose end did not reach the disk stays a run's that did not end: the next run settles it.
+    if (!accountFinished)
+        ShowMessage(QStringLiteral("E") + windowTitle()
+            + QStringLiteral("：记录都已处理，但这次运行的日志没能写完（%1），它留作没有做完的运行的日志，"
+                             "下次运行时按数据库核对。")
+                  .arg(account->fault()));
 }
 
 bool MarcRangeTool::goOnAfterMark(const QString& run, KeySelection& selection)

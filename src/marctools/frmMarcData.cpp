@@ -278,15 +278,19 @@ void frmMarcData::cmdImport_Click()
     m_stop.tally.unsure = m_run->unsure() + m_run->unknownOnDisk();
     m_stop.tally.failed = m_failed;
     m_stop.tally.unknown = m_unknown - m_run->unknownOnDisk();
+    // A run that ended finishes its log before its end box is worded: a log whose last sync failed is kept
+    // as a run's that did not end, and the box says so instead of a clean end.
+    const bool ended = !m_stop.stopped() && m_run->filesNotReadWhole() == 0;
+    if (ended)
+        log.finish();
     const QString end = ImportEndMessage(
         windowTitle(), log, m_failed > 0 || m_run->failed() > 0 || m_run->filesNotReadWhole() > 0, m_stop);
     if (m_stop.stopped()) {
         log.line(end.mid(1));
         log.close(); // kept by the next run, which offers to go on after its records
-    } else if (m_run->filesNotReadWhole() > 0) {
+    } else if (!ended) {
         log.close(); // the same for a file not read to its end: the next run goes on after its records stored
-    } else
-        log.finish();
+    }
     m_run->finish(QString(), QString(), false);
     showCounters();
     if (m_firstNumber == 0)
@@ -297,7 +301,7 @@ void frmMarcData::cmdImport_Click()
     if (m_stop.stopped())
         ReportStoppedJob(end.mid(1), m_run->logFault());
     else
-        ShowMessage(end);
+        ShowJobEnd(end, m_run->logFault());
 }
 
 bool frmMarcData::askAboutEarlierRun(const QStringList& files, short kind)

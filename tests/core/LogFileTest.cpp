@@ -6,6 +6,7 @@
 #include "support/ChildJobs.h"
 #include "support/FailingFiles.h"
 #include "support/FileProbes.h"
+#include "support/ProgramClockAt.h"
 #include "support/TestProgramFolder.h"
 
 #include <QDate>
@@ -104,6 +105,39 @@ TEST(LogFile, AnOutcomesLineWaitsForTheDiskAndAFailureIsSaidInTheSystemsWords)
             c.mode >= 0 && (c.reason.isEmpty() || c.fault == Fault::Sync) ? QString::fromUtf8(c.what) + "\r\n"
                                                                           : QStringLiteral("之前的一行\r\n")))
             << text.toStdString();
+    }
+}
+
+// A run that began before midnight wrote lines into the day before's log: the wait at its end waits for
+// that log as well as today's, and a failure of that wait is said as any other.
+TEST(LogFile, TheWaitAtAJobsEndCoversTheLogOfTheDayBeforeMidnight)
+{
+    TestProgramFolder folder;
+    using Fault = PowerCut::Fault;
+    const QString broken = QString::fromLocal8Bit(std::strerror(EIO));
+    for (const Fault fault : { Fault::None, Fault::Sync }) {
+        SCOPED_TRACE(fault == Fault::None ? "the disk works" : "the day before's wait fails");
+        QString before;
+        short result = 0;
+        int syncs = 0;
+        {
+            ProgramClockAt clock("Asia/Shanghai", UtcInstant("2031-05-06T15:59:58Z")); // 23:59:58 there
+            before = LogFileName();
+            ASSERT_EQ(LIB_WriteLogFile(QString(), QStringLiteral("午夜之前的一行")), 0);
+            db::SetProgramClockForTest(UtcInstant("2031-05-06T16:00:01Z"));
+            ASSERT_NE(LogFileName(), before);
+            ASSERT_EQ(LIB_WriteLogFile(QString(), QStringLiteral("午夜之后的一行")), 0);
+            ClearErrorRecord();
+            FailingFiles disk(fault, 0, EIO, before);
+            result = LIB_SyncLogFile();
+            syncs = disk.syncs();
+        }
+        EXPECT_EQ(syncs, 1) << "the day before's log is waited for";
+        EXPECT_EQ(result, fault == Fault::None ? 0 : -1);
+        EXPECT_EQ(gErrDesc, fault == Fault::None ? QString() : broken);
+        QFile f(before);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(gbk::decode(f.readAll()).endsWith(QStringLiteral("午夜之前的一行\r\n")));
     }
 }
 

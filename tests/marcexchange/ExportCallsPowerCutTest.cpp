@@ -139,8 +139,9 @@ OSTREL_CHILD_JOB(ExportStep6ToItsEnd)
     PowerCut::Fault fault = PowerCut::Fault::None;
     int after = 0;
     int error = 0;
-    FailingFiles::Read(arguments.value(5), &fault, &after, &error);
-    const FailingFiles disk(fault, after, error);
+    QString file;
+    FailingFiles::Read(arguments.value(5), &fault, &after, &error, &file);
+    const FailingFiles disk(fault, after, error, file);
     runExport(arguments);
     LIB_DB_Close();
     if (!arguments.value(4).isEmpty())
@@ -204,8 +205,10 @@ protected:
 
     // The export of the kind given (the file chosen in the save box: chosen, in the folder of the export's
     // files), the folder of its files (filesFolder, its files those matching patterns) holding earlier before
-    // the run: every state a cut leaves checked, a sample run again.
-    void cutAndRunAgain(const QString& kind, const QString& chosen, const std::map<QString, QByteArray>& earlier)
+    // the run: every state a cut leaves checked, a sample run again. logSyncFails: the recorded run's wait
+    // for the day's log fails (EIO), which its box says in the system's words and which costs no file.
+    void cutAndRunAgain(const QString& kind, const QString& chosen, const std::map<QString, QByteArray>& earlier,
+        bool logSyncFails = false)
     {
         const QString folder = filesFolder.isEmpty() ? out.path() : filesFolder;
         for (const auto& [name, bytes] : earlier) {
@@ -219,12 +222,22 @@ protected:
         // An export's few sync points leave some tens of states: ten runs again reach every kind of them.
         run.reruns = 10;
         run.arguments = { home, MarcImportLog::TmpFolder(), out.filePath(chosen), kind };
+        const QString report = reports.filePath(QStringLiteral("report.txt"));
+        if (logSyncFails)
+            run.recordedOnly = { report, FailingFiles::Argument(PowerCut::Fault::Sync, 0, EIO, LogFileName()) };
         // Each state's sync point, and whether the export's folder held just the export whole there.
         std::vector<std::pair<int, bool>> endStates;
         run.atCut = [&](const CallsPowerCut::State& state, const CutAndRunAgain::There& there) {
             if (!recorded) { // the folder as the recorded run left it: the export whole
                 written = filesIn(folder, patterns);
                 recorded = true;
+                if (logSyncFails) {
+                    const ChildReport said = readReport(report);
+                    EXPECT_TRUE(said.came) << "the day's log's wait failed";
+                    EXPECT_TRUE(said.texts.join(u'\n').contains(
+                        LogNotWrittenWords(QString::fromLocal8Bit(std::strerror(EIO))).simplified()))
+                        << said.texts.join(u'\n').toStdString();
+                }
                 const bool stops = gbk::decode(bytesOf(LogFileName())).contains(kStopped);
                 EXPECT_EQ(stops, kind == QLatin1String("stopped")) << "the run said it stopped in the day's log";
                 EXPECT_FALSE(written.empty());
@@ -486,6 +499,14 @@ TEST_P(ExportCallsPowerCut, AStoppedExportsLogLineIsTrueOfTheDiskWhateverTheCut)
 {
     cutAndRunAgain(QStringLiteral("stopped"), QStringLiteral("records.mrc"),
         { { QStringLiteral("records.mrc"), QByteArray("an earlier export\r\n").repeated(50) } });
+}
+
+// The same run whose wait for the day's log fails, the child's own log failed alone: its box says the log did
+// not take all its lines, and its files are put in place as ever, whatever the cut.
+TEST_P(ExportCallsPowerCut, AStoppedExportWhoseLogIsNotSyncedSaysSoAndLeavesItsFilesWholeWhateverTheCut)
+{
+    cutAndRunAgain(QStringLiteral("stopped"), QStringLiteral("records.mrc"),
+        { { QStringLiteral("records.mrc"), QByteArray("an earlier export\r\n").repeated(50) } }, true);
 }
 
 // A file for each holding location, in TMP named by the day, over an earlier export of the day for one

@@ -7,6 +7,7 @@
 #include "core/LibDb.h"
 #include "core/LogFile.h"
 #include "core/StoppedJob.h"
+#include "core/SysParams.h"
 #include "core/MessagePrompt.h"
 #include "marc/FieldCursor.h"
 #include "marc/FieldEditing.h"
@@ -29,6 +30,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -551,14 +553,16 @@ TEST_P(ExportRun, TheExportClickRunsTheRealWriterOfEachFormat)
 }
 
 // The export on the embedded database whose disk fails a wait for it, or a write, or has no room left, in
-// each kind: the export commits nothing, so it waits for nothing of the database's and is never stopped by
-// such a fault; the file it puts in place of an earlier export holds every record.
+// each kind and shape (one file, a split set of a record a file, a file for each holding location): the
+// export commits nothing, so it waits for nothing of the database's and is never stopped by such a fault;
+// the files it puts in place of an earlier export hold every record.
 TEST_P(ExportRun, AnExportOnAFailingDatabaseDiskPutsEveryRecordInPlaceOfTheEarlierFile)
 {
     if (GetParam() != TestBackend::Sqlite)
         GTEST_SKIP() << "the disk is the embedded database's";
     storeRecordsWithHoldings();
     SetExportWriterFactory(MakeExportWriter);
+    const QDir tmp(GetSysInfo(13).toString()); // where the files for each location go
     const struct
     {
         const char* what;
@@ -572,11 +576,35 @@ TEST_P(ExportRun, AnExportOnAFailingDatabaseDiskPutsEveryRecordInPlaceOfTheEarli
         { "a write comes back short", PowerCut::Fault::ShortWrite, 0, ENOSPC },
         { "the disk full from the first write on", PowerCut::Fault::DiskFull, 0, ENOSPC },
     };
-    for (ExportKind kind : ExportKinds())
+    const struct
+    {
+        const char* what;
+        ExportKind kind;
+        int recordsPerFile; // a split set (0: one file)
+        bool byLocation; // a file for each holding location
+    } shapes[] = {
+        { "internal, one file", ExportKind::InternalMarc, 0, false },
+        { "standard, one file", ExportKind::StandardMarc, 0, false },
+        { "standard, a record a file", ExportKind::StandardMarc, 1, false },
+        { "internal, a file for the location", ExportKind::InternalMarc, 0, true },
+    };
+    // The files the shapes write: the location files, the chosen file and its split set.
+    const auto files = [&] {
+        QStringList paths;
+        for (const QString& name : tmp.entryList({ QStringLiteral("*.mrc") }, QDir::Files))
+            paths << tmp.filePath(name);
+        paths << SplitFilesOnDisk(outFile());
+        if (QFile::exists(outFile()))
+            paths << outFile();
+        return paths;
+    };
+    for (const auto& shape : shapes)
         for (const auto& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.what << ", kind " << int(kind));
+            SCOPED_TRACE(testing::Message() << c.what << ", " << shape.what);
+            for (const QString& path : files())
+                ASSERT_TRUE(QFile::remove(path));
             {
-                QFile earlier(outFile());
+                QFile earlier(shape.recordsPerFile > 0 ? SplitFileName(outFile(), 0) : outFile());
                 ASSERT_TRUE(earlier.open(QIODevice::WriteOnly | QIODevice::Truncate));
                 ASSERT_EQ(earlier.write("an earlier export\r\n"), 19);
             }
@@ -584,26 +612,44 @@ TEST_P(ExportRun, AnExportOnAFailingDatabaseDiskPutsEveryRecordInPlaceOfTheEarli
             ASSERT_TRUE(disk.connected());
             disk.power().fail(c.fault, c.after, c.error);
             ScriptedMessages messages;
-            messages.answer(PromptAnswer::Ok);
+            // The question before the export; a split set's, before the earlier set goes.
+            if (shape.recordsPerFile > 0)
+                messages.answer({ PromptAnswer::Ok, PromptAnswer::Ok });
+            else
+                messages.answer(PromptAnswer::Ok);
             ScriptedFileDialogs dialogs;
             dialogs.answerSave(outFile());
             runStep6([&](frmExport06& step) {
-                MarcExchangeParam.ExportType = kind;
+                MarcExchangeParam.ExportType = shape.kind;
+                MarcExchangeParam.RecordsPerFile = shape.recordsPerFile;
+                if (shape.byLocation) {
+                    MarcExchangeParam.AllLocations = 0;
+                    MarcExchangeParam.Locations = QStringList { QStringLiteral("A") };
+                    MarcExchangeParam.SplitByLocation = 1;
+                }
                 step.cmdFinish->click();
                 EXPECT_EQ(step.lblNum->text(), QStringLiteral("2/2"));
             });
-            EXPECT_EQ(messages.codes(), (QStringList { "QBM006", "ICM302" }))
-                << messages.texts().join(u'\n').toStdString();
-            QFile out(outFile());
-            ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-            EXPECT_EQ(SplitIsoRecords(out.readAll()).size(), 2);
+            EXPECT_EQ(messages.codes().last(), QStringLiteral("ICM302")) << messages.texts().join(u'\n').toStdString();
+            int records = 0;
+            for (const QString& path : files()) {
+                QFile out(path);
+                ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+                const QByteArray bytes = out.readAll();
+                if (shape.byLocation && path == outFile())
+                    continue; // the chosen file, left as it was: the records go to the location's file
+                EXPECT_FALSE(bytes.startsWith("an earlier export")) << path.toStdString();
+                records += int(SplitIsoRecords(bytes).size());
+            }
+            EXPECT_EQ(records, 2) << files().join(u' ').toStdString();
         }
 }
 
 // Today's log failing during an export: a line the disk does not take (a failed record's, or the line of a
 // run the export file's disk stopped), or a failed wait for the run's lines at its end, is said in the end's
-// box in the system's words, in place of sending the user to the log; it costs the run none of its files: a
-// whole run's files are put in place, a stopped run's dropped for its own reason only.
+// box in the system's words, in place of sending the user to the log (a stopped run's box, and the box of
+// the records left out alike); it costs the run none of its files: a whole run's files are put in place, a
+// stopped run's dropped for its own reason only.
 TEST_P(ExportRun, TodaysLogFailingDuringAnExportIsSaidAndCostsNoFile)
 {
     addRecords(1, 3);
@@ -641,9 +687,9 @@ TEST_P(ExportRun, TodaysLogFailingDuringAnExportIsSaidAndCostsNoFile)
         EXPECT_EQ(writerLog.dropped, c.stops ? 1 : 0);
         const QString shown = messages.texts().join(u'\n');
         EXPECT_EQ(shown.contains(logLost), c.fault != Fault::None) << shown.toStdString();
-        if (c.stops) { // the stopped run's box sends its user to the log only when the log took its lines
-            EXPECT_EQ(shown.contains(JobWords().closing), c.fault == Fault::None) << shown.toStdString();
-        }
+        // The end's box (a stopped run's, or the records left out, EBM030) sends its user to the log only when
+        // the log took its lines.
+        EXPECT_EQ(shown.contains(JobWords().closing), c.fault == Fault::None) << shown.toStdString();
         EXPECT_TRUE(TodaysLogLines().join(u'\n').contains(RecNo(2)) || c.fault == Fault::Write);
     }
 }

@@ -23,6 +23,7 @@
 #include "platform/widgets/PathChooser.h"
 #include "support/DialogPlayer.h"
 #include "support/FailingDisk.h"
+#include "support/FailingFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,7 +46,7 @@ protected:
         MarcToolsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (std::get<0>(GetParam()) != TestBackend::Sqlite)
+        if (embeddedDatabaseDisk() && std::get<0>(GetParam()) != TestBackend::Sqlite)
             GTEST_SKIP() << "the disk is the embedded database's; the server's commit lost at its sync is a "
                             "commit whose answer was lost";
         // Which wait for the disk follows which record is the records' count's, never the clock's: a run
@@ -61,6 +62,9 @@ protected:
         MarcToolsTest::TearDown();
     }
     static constexpr int kRepaintRecords = 7;
+    // Whether the disk that fails is the embedded database's (the server's cases skip); a job's own files
+    // fail on both backends.
+    virtual bool embeddedDatabaseDisk() const { return true; }
 
     // Every line the run added to the day's log that speaks of the disk begins with the job's caption,
     // never with a bare "：".
@@ -348,6 +352,55 @@ TEST_P(DiskFaults, TheFieldToolStopsAtTheFailedWaitKeepsItsAccountAndItsRunAgain
     }
 }
 
+// A job's own log on a disk that fails one of its syncs, on both backends.
+class JobLogDiskFaults : public DiskFaults
+{
+protected:
+    bool embeddedDatabaseDisk() const override { return false; }
+};
+
+// The three-family import whose log's sync fails, each of them in turn (the log's start, the records' lines
+// before their commits, its end): the run names the log and the disk's reason and never ends clean; no record
+// is stored that the kept log does not name; the log is kept as a run's that did not end; and the run again,
+// going on after it, stores each of the file's records once.
+TEST_P(JobLogDiskFaults, TheImportWhoseLogFailsASyncSaysSoKeepsTheLogAndItsRunAgainStoresEachRecordOnce)
+{
+    writeImportFile();
+    for (int sync = 0;; ++sync) {
+        SCOPED_TRACE("sync " + std::to_string(sync) + " of the log fails");
+        execute(QStringLiteral("DELETE FROM marc"));
+        QFile::remove(MarcImportLog::LogPath());
+        frmMarcData w;
+        {
+            FailingFiles disk(PowerCut::Fault::Sync, sync, EIO, MarcImportLog::LogPath());
+            importAnswering(w, { PromptAnswer::Ok });
+            if (!disk.faultCame()) {
+                EXPECT_GE(sync, 3) << "the log's start, a slice's records and its end are synced";
+                break;
+            }
+        }
+        const QStringList texts = messages->texts();
+        EXPECT_TRUE(texts.join(u'\n').contains(diskSays()) && texts.join(u'\n').contains(MarcImportLog::LogPath()))
+            << texts.join(u'\n').toStdString();
+        EXPECT_NE(messages->codes().value(messages->count() - 1), QStringLiteral("ICM300"))
+            << texts.join(u'\n').toStdString();
+        // A log that failed at its start left nothing stored; any other is kept, naming every record stored.
+        const QStringList stored = rows(QStringLiteral("SELECT marc_rec_no FROM marc"));
+        if (!stored.isEmpty()) {
+            EXPECT_TRUE(JobLog::LeftUnfinished(MarcImportLog::LogPath())) << "kept as a run's that did not end";
+            QFile log(MarcImportLog::LogPath());
+            ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+            const QString logged = gbk::decode(log.readAll());
+            for (const QString& recno : stored)
+                EXPECT_TRUE(logged.contains(QStringLiteral("已存入 记录号") + recno)) << recno.toStdString();
+        }
+        frmMarcData again;
+        importAgainStoresEachRecordOnce(again);
+        ASSERT_FALSE(HasFailure());
+    }
+}
+
 OSTREL_STORE_PARAMS(DiskFaults);
+OSTREL_STORE_PARAMS(JobLogDiskFaults);
 
 } // namespace

@@ -10,11 +10,13 @@
 #include "marctools/MarcImportLog.h"
 #include "marctools/frmFileSel.h"
 #include "marctools/frmMarcData.h"
+#include "platform/files/JobLogs.h"
 #include "platform/text/Gbk.h"
 #include "platform/widgets/PathChooser.h"
 #include "support/DialogPlayer.h"
 #include "support/FailingReads.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -116,6 +118,74 @@ TEST_P(FileReadFaults, TheFileIsNamedWithWhereAndWhyAndTheRunAgainStoresEachReco
         EXPECT_EQ(messages->codes().value(messages->count() - 1), QStringLiteral("ICM300"))
             << messages->texts().join(u'\n').toStdString();
         EXPECT_EQ(storedTitles(), titles);
+        ASSERT_FALSE(HasFailure());
+    }
+}
+
+// A run of an older release, which logged each stored record by its line alone, is gone on after by counting
+// the file's records up to the logged line. A disk that fails before that line leaves the place unknown: the
+// run says the file could not be read from where, with the system's reason, stores nothing and keeps the
+// older log; on a disk that works, the run goes on after it and stores each record once.
+TEST_P(FileReadFaults, AnOlderReleasesPlaceCountedInAFileTheDiskFailsIsNeverGuessed)
+{
+    writeFile();
+    const QString broken = QString::fromLocal8Bit(std::strerror(EIO));
+    const struct
+    {
+        const char* what;
+        int linesRead; // whole lines before the failing byte; the failure comes 10 bytes into the next
+    } cases[] = { { "after the first line", 1 }, { "at its first byte", 0 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        execute(QStringLiteral("DELETE FROM marc"));
+        // What the older run stored before it was killed: the first three records, one a line.
+        {
+            frmMarcData first;
+            FailingReads disk(path(), lineEnds[2] + 10);
+            import(first, PromptAnswer::Ok);
+        }
+        const QStringList numbers = rows(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no"));
+        ASSERT_EQ(numbers.size(), 3);
+        QStringList lines { QStringLiteral("MARC 文件：") + path() };
+        for (int i = 0; i < 3; ++i)
+            lines << QStringLiteral("已存入 记录号%1 第%2行：%3").arg(numbers[i]).arg(i + 1).arg(path());
+        QFile log(MarcImportLog::LogPath());
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        log.write(gbk::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        log.close();
+        QFile mark(MarcImportLog::LogPath() + QStringLiteral(".running"));
+        ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+        mark.write("2026-01-02 03:04:05\n");
+        mark.close();
+
+        const qint64 from = c.linesRead == 0 ? 0 : lineEnds[c.linesRead - 1] + 10;
+        {
+            frmMarcData w;
+            FailingReads disk(path(), from);
+            import(w, PromptAnswer::Yes);
+            EXPECT_TRUE(disk.failed());
+        }
+        const QString shown = messages->texts().value(messages->count() - 1);
+        const QString where = c.linesRead == 0 ? QStringLiteral("文件%1不能读取：%2").arg(path(), broken)
+                                               : QStringLiteral("文件%1读到第%2行（前%3字节）之后不能再读取：%4")
+                                                     .arg(path())
+                                                     .arg(c.linesRead)
+                                                     .arg(from)
+                                                     .arg(broken);
+        EXPECT_TRUE(shown.contains(where) && shown.contains(QStringLiteral("无法确定")))
+            << messages->texts().join(u'\n').toStdString();
+        EXPECT_EQ(rows(QStringLiteral("SELECT marc_rec_no FROM marc ORDER BY marc_rec_no")), numbers)
+            << "nothing stored on a guess";
+        EXPECT_TRUE(JobLog::LeftUnfinished(MarcImportLog::LogPath())) << "the older run's log is kept";
+
+        frmMarcData again;
+        import(again, PromptAnswer::Yes);
+        EXPECT_EQ(messages->codes().value(messages->count() - 1), QStringLiteral("ICM300"))
+            << messages->texts().join(u'\n').toStdString();
+        EXPECT_EQ(storedTitles(), titles) << "each record once";
+        for (const QString& kept :
+            QDir(MarcImportLog::TmpFolder()).entryList({ QStringLiteral("log.unfinished-*") }, QDir::Files))
+            QFile::remove(QDir(MarcImportLog::TmpFolder()).filePath(kept));
         ASSERT_FALSE(HasFailure());
     }
 }

@@ -48,15 +48,19 @@ int FailingFiles::call(bool sync, size_t* amount)
     }
 }
 
-QString FailingFiles::Argument(PowerCut::Fault fault, int after, int systemError)
+QString FailingFiles::Argument(PowerCut::Fault fault, int after, int systemError, const QString& file)
 {
-    return QStringLiteral("%1:%2:%3").arg(int(fault)).arg(after).arg(systemError);
+    // The file last and whole: a path may hold the separator.
+    return QStringLiteral("%1:%2:%3:").arg(int(fault)).arg(after).arg(systemError) + file;
 }
 
-void FailingFiles::Read(const QString& argument, PowerCut::Fault* fault, int* after, int* systemError)
+void FailingFiles::Read(const QString& argument, PowerCut::Fault* fault, int* after, int* systemError, QString* file)
 {
     const QStringList parts = argument.split(u':');
-    *fault = parts.size() == 3 ? PowerCut::Fault(parts[0].toInt()) : PowerCut::Fault::None;
+    const bool named = parts.size() >= 4;
+    *fault = named ? PowerCut::Fault(parts[0].toInt()) : PowerCut::Fault::None;
     *after = parts.value(1).toInt();
     *systemError = parts.value(2).toInt();
+    if (file)
+        *file = named ? argument.section(u':', 3) : QString();
 }

@@ -27,9 +27,11 @@ public:
     int writes() const { return m_writes; }
     int syncs() const { return m_syncs; }
 
-    // The fault as one argument of a child job, and read back (None, for an argument that names none).
-    static QString Argument(PowerCut::Fault fault, int after, int systemError);
-    static void Read(const QString& argument, PowerCut::Fault* fault, int* after, int* systemError);
+    // The fault as one argument of a child job, with its one file as the constructor takes it (none: every
+    // file but the day's log), and read back (None, for an argument that names none).
+    static QString Argument(PowerCut::Fault fault, int after, int systemError, const QString& file = QString());
+    static void Read(
+        const QString& argument, PowerCut::Fault* fault, int* after, int* systemError, QString* file = nullptr);
 
 private:
     int call(bool sync, size_t* amount);

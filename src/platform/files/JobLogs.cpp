@@ -82,12 +82,7 @@ QString systemWords(int error)
 // nothing of a sync made on its descriptor, and would say "unknown error").
 QString syncFile(QFile& file, const QString& path)
 {
-    if (file.handle() < 0)
-        return systemWords(EBADF);
-    if (::fdatasync(file.handle()) != 0)
-        return systemWords(errno);
-    ReportFileStep(WholeFileStep::Sync, path);
-    return QString();
+    return SyncAppendedFile(file.handle(), path);
 }
 
 bool syncFolderOf(const QString& path)

@@ -99,6 +99,18 @@ QString AppendToFile(int fd, const QString& path, QByteArrayView bytes, bool syn
     return QString();
 }
 
+QString SyncAppendedFile(int fd, const QString& path)
+{
+    if (fd < 0)
+        return SystemErrorText(EBADF);
+    if (const int error = faultAt(FileCall::Sync, path, nullptr))
+        return SystemErrorText(error);
+    if (::fdatasync(fd) != 0)
+        return SystemErrorText(errno);
+    step(WholeFileStep::Sync, path);
+    return QString();
+}
+
 void FailFileCallsForTest(std::function<int(FileCall call, const QString& path, size_t* amount)> fault)
 {
     injectedFault() = std::move(fault);

@@ -108,6 +108,12 @@ bool PutReleasedFileInPlace(const QString& released, const QString& target, QStr
 // a sync after it succeeds without writing them, so a failure is never tried again and trusted.
 QString AppendToFile(int fd, const QString& path, QByteArrayView bytes, bool sync);
 
+// Waits until the bytes written to the file open at fd (path names it) are on the disk, its size with them
+// (fdatasync: a file appended to needs no more): "" when they are, else the system's reason. Linux says a
+// failed sync once (AppendToFile): the caller never tries it again and trusts it. Handed to the watch as a
+// Sync step and failed by the tests' failing disk, as the syncs of these writers are.
+QString SyncAppendedFile(int fd, const QString& path);
+
 // For the tests of a disk that fails: called before each write and each sync these writers make (a file's
 // bytes, a folder's names, a line appended), with the file or folder and the bytes a write asks to write. A
 // system error number fails the call without making it; 0 makes it, with as many bytes as *amount then says
