@@ -203,7 +203,7 @@ TEST(SplitExportFiles, AFolderSyncTheDiskFailsStopsTheSwapWithItsReasonAndTheEar
     };
     const auto sealedPut = [](const std::vector<WholeFileStep>& steps) {
         return std::any_of(steps.begin(), steps.end(), [](const WholeFileStep& step) {
-            return step.kind == WholeFileStep::Rename && step.target.contains(QStringLiteral("split.mrc."));
+            return step.kind == WholeFileStep::Rename && step.target.contains(QStringLiteral("split.mrc.0"));
         });
     };
     const Case cases[] = {
@@ -233,10 +233,10 @@ TEST(SplitExportFiles, AFolderSyncTheDiskFailsStopsTheSwapWithItsReasonAndTheEar
                 steps.push_back(step);
                 if (c.sealedGoes && !failed && sealedPut(steps)) {
                     failed = true;
-                    const QStringList left = QDir(folder.path()).entryList({ QStringLiteral("split.mrc.001.unfinished-*") });
-                    EXPECT_EQ(left.size(), 1);
-                    for (const QString& name : left)
-                        QFile::remove(folder.filePath(name));
+                    // The sealed file, not the earlier file of its name aside.
+                    for (const auto& [name, bytes] : filesIn(folder.path()))
+                        if (name.startsWith(QStringLiteral("split.mrc.001.unfinished-")) && bytes.startsWith("this run's"))
+                            EXPECT_TRUE(QFile::remove(folder.filePath(name)));
                 }
             });
             FailFileCallsForTest([&](FileCall call, const QString&, size_t*) {
@@ -298,7 +298,8 @@ std::map<QString, QByteArray> asWritten(std::map<QString, QByteArray> files)
 
 // A split swap in a program of its own over the earlier set in the folder (the first argument): with a
 // second argument, this run's set sealed and swapped, the disk failing as it says ("last sync": the folder
-// sync after the puts; "none"); without one, the clean-up a next run makes first (FinishCutSplitSwap).
+// sync after the puts; "put": the last put refused, a folder made at its name as the first is put; "none");
+// without one, the clean-up a next run makes first (FinishCutSplitSwap).
 OSTREL_CHILD_JOB(SwapSplitSetOrFinishIt)
 {
     const QString folder = arguments.value(0);
@@ -313,8 +314,11 @@ OSTREL_CHILD_JOB(SwapSplitSetOrFinishIt)
     sealSet(set, chosen, kThisRunsSet);
     bool put = false;
     WatchWholeFileSteps([&](const WholeFileStep& step) {
-        if (step.kind == WholeFileStep::Rename && step.target.contains(QStringLiteral("split.mrc.")))
-            put = true;
+        if (step.kind != WholeFileStep::Rename || !step.target.contains(QStringLiteral("split.mrc.0")) || put)
+            return;
+        put = true;
+        if (fault == QLatin1String("put"))
+            QDir(folder).mkdir(QStringLiteral("split.mrc.002"));
     });
     bool failed = false;
     FailFileCallsForTest([&](FileCall call, const QString&, size_t*) {
@@ -329,17 +333,18 @@ OSTREL_CHILD_JOB(SwapSplitSetOrFinishIt)
     return why.isEmpty() == (fault == QLatin1String("none")) ? 0 : 2;
 }
 
-// A cut at any point of a swap, or of its undo after the last folder sync failed, under both rules
+// A cut at any point of a swap, or of its undo after a put or the last folder sync failed, under both rules
 // of when a name lasts, with unsynced writes and names lost together, one at a time or torn: the folder
-// holds never files of both sets, and the next run's clean-up makes one set whole, nothing beside it; once
-// the undo is on the disk, the earlier one. A cut after the run's end keeps what it said.
+// holds never files of both sets, and the next run's clean-up makes one set whole, nothing beside it: the
+// new one once the swap is done, the earlier one once the undo is on the disk. A cut after the run's end
+// keeps what it said.
 TEST(SplitExportFiles, ACutDuringASwapOrItsUndoLeavesOneSetAndTheNextRunMakesItWhole)
 {
     QString unavailable;
     if (!CallsPowerCut::Available(&unavailable))
         GTEST_SKIP() << unavailable.toStdString();
     const std::map<QString, QByteArray> written = asWritten(kThisRunsSet);
-    for (const char* fault : { "none", "last sync" }) {
+    for (const char* fault : { "none", "last sync", "put" }) {
         SCOPED_TRACE(fault);
         const QTemporaryDir folder;
         writeFiles(folder.path(), kEarlierSet);
@@ -356,7 +361,7 @@ TEST(SplitExportFiles, ACutDuringASwapOrItsUndoLeavesOneSetAndTheNextRunMakesItW
         run.reruns = 1000; // each state: a run again is the clean-up alone
         const bool undoes = std::strcmp(fault, "none") != 0;
         std::vector<std::pair<int, std::map<QString, QByteArray>>> ends; // each state's point and its files
-        std::map<QString, QByteArray> expected;
+        std::vector<std::map<QString, QByteArray>> expected; // what the next run may make of the state
         run.atCut = [&](const CallsPowerCut::State& state, const CutAndRunAgain::There& there) {
             const std::map<QString, QByteArray> files = filesIn(there(folder.path()));
             bool newFound = false;
@@ -371,14 +376,20 @@ TEST(SplitExportFiles, ACutDuringASwapOrItsUndoLeavesOneSetAndTheNextRunMakesItW
                 earlierFound = earlierFound || isEarlier;
             }
             EXPECT_FALSE(newFound && earlierFound) << "an earlier run's files beside this run's";
-            // The list on the disk says what the next run makes: the undo named, the earlier set.
+            // The list on the disk says what the next run makes: the undo named, the earlier set; the swap alone,
+            // either (it finishes the swap, or undoes it when a put still fails).
             const QByteArray list = files.count(listName) ? files.at(listName) : QByteArray();
-            expected = list.endsWith("\nundo\n") || (list.isEmpty() && (undoes || !newFound)) ? kEarlierSet : written;
+            if (list.endsWith("\nundo\n") || (list.isEmpty() && (undoes || !newFound)))
+                expected = { kEarlierSet };
+            else
+                expected = list.isEmpty() ? std::vector { written } : std::vector { written, kEarlierSet };
             ends.push_back({ state.point, named(files) });
             return true;
         };
         run.afterRun = [&](const CallsPowerCut::State&, const CutAndRunAgain::There& there) {
-            EXPECT_EQ(filesIn(there(folder.path())), expected) << "one set whole, nothing beside it";
+            const std::map<QString, QByteArray> made = filesIn(there(folder.path()));
+            EXPECT_TRUE(std::find(expected.begin(), expected.end(), made) != expected.end())
+                << "one set whole, nothing beside it: " << made.size() << " files";
         };
         EXPECT_GT(run.over({ folder.path() }), 8);
         int last = 0;
