@@ -11,8 +11,9 @@
 // together: after a power cut at any moment the folder holds the earlier set whole or the new one whole
 // (or, mid-swap, part of the new set and nothing of the earlier one), never files of both runs side by side.
 //
-// Each file is written beside its name and sealed (synced, closed: a run of thousands of files keeps none
-// open) as soon as its records are all given. Once the last is sealed, a list of the swap (the earlier
+// Each file is written beside its name and sealed (synced, its buffer let go, its writer's lock held till the
+// swap: a run of thousands of files holds a descriptor each, MakeUnfinishedWrite) as soon as its records
+// are all given. Once the last is sealed, a list of the swap (the earlier
 // files to remove, the sealed files to put in place) is written whole beside the chosen file
 // ("<chosen>.unfinished-set"); then the earlier files go aside, the folder is synced, the new ones are put
 // in place, the folder synced again and the list removed. A step that fails after the list (a put, a folder

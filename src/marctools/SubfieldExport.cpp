@@ -248,7 +248,7 @@ bool SubfieldExportFile::close(QString* why)
 bool SubfieldExportFile::seal(QString* why)
 {
     bool ok = (m_gathered.isEmpty() || writeGathered(why)) && !m_failed;
-    // Many sealed files may wait for the run's end: none keeps its buffer, nor its descriptor.
+    // Many sealed files may wait for the run's end: none keeps its buffer, only the descriptor its lock needs.
     m_gathered = QByteArray();
     m_pendingRecords = 0;
     if (m_device.isOpen()) {

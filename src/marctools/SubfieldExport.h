@@ -70,10 +70,10 @@ public:
     // The same, but a run that wrote no line leaves no file at the name, so that no empty output, nor an
     // earlier run's, passes for this one. False, with why, as close.
     bool closeAndRemoveIfEmpty(QString* why);
-    // The lines are all given: what is gathered is written and synced, and the file closed beside its name
+    // The lines are all given: what is gathered is written and synced, and the file left beside its name
     // without being put in place (released names it): the caller puts it in place (PutReleasedFileInPlace)
-    // or removes it. A run of many files (a split export) so keeps none open, and puts none in place before
-    // the last is whole. False, with why when given, when the disk did not take it: nothing is left beside
+    // or removes it. A run of many files (a split export) so keeps no buffer of them, and puts none in place
+    // before the last is whole. False, with why when given, when the disk did not take it: nothing is left beside
     // the name, and its records count in lostRecords. The sealed file stays under its writer's lock
     // (takeHold) so that no clean-up takes it for a dead writer's before it is put in place or removed.
     bool seal(QString* why);
