@@ -497,7 +497,7 @@ void ExportInternalMarc::closeLocationFiles()
             stopRun(kFailedWrite + why);
             return;
         }
-        set.add(file->released(), file->fileName(), file->endedRecords());
+        set.add(file->released(), file->fileName(), file->endedRecords(), file->takeHold());
     }
     m_files.clear();
     if (const QString why = set.putInPlace(m_locationSet, earlier); !why.isEmpty())
@@ -561,7 +561,7 @@ bool ExportStandardMarc::sealSplitFile()
         stopRun(kFailedWrite + why);
         return false;
     }
-    m_sealed->add(m_file->released(), m_file->fileName(), m_file->endedRecords());
+    m_sealed->add(m_file->released(), m_file->fileName(), m_file->endedRecords(), m_file->takeHold());
     return true;
 }
 

@@ -107,6 +107,7 @@ bool SubfieldExportFile::open(const QString& path, QString* why, bool ownName)
     m_device.setFileName(path);
     m_path = path;
     m_released.clear();
+    m_held.letGo();
     m_gathered.clear();
     m_wroteFirst = m_failed = false;
     m_endedRecords = m_pendingRecords = m_lostRecords = 0;
@@ -247,7 +248,7 @@ bool SubfieldExportFile::close(QString* why)
 bool SubfieldExportFile::seal(QString* why)
 {
     bool ok = (m_gathered.isEmpty() || writeGathered(why)) && !m_failed;
-    // Many sealed files may wait for the run's end: none keeps its buffer, nor its descriptor.
+    // Many sealed files may wait for the run's end: none keeps its buffer, only the descriptor its lock needs.
     m_gathered = QByteArray();
     m_pendingRecords = 0;
     if (m_device.isOpen()) {
@@ -260,7 +261,7 @@ bool SubfieldExportFile::seal(QString* why)
         return false;
     }
     QString reason;
-    m_released = m_whole.release(&reason);
+    m_released = m_whole.release(&reason, &m_held);
     if (!m_released.isEmpty())
         return true;
     m_lostRecords = m_endedRecords;

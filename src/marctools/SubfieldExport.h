@@ -2,6 +2,7 @@
 
 #include "core/FileDialogs.h"
 #include "marc/MarcRecord.h"
+#include "platform/files/UnfinishedWrites.h"
 #include "platform/files/WholeFiles.h"
 
 #include <QFile>
@@ -69,13 +70,16 @@ public:
     // The same, but a run that wrote no line leaves no file at the name, so that no empty output, nor an
     // earlier run's, passes for this one. False, with why, as close.
     bool closeAndRemoveIfEmpty(QString* why);
-    // The lines are all given: what is gathered is written and synced, and the file closed beside its name
+    // The lines are all given: what is gathered is written and synced, and the file left beside its name
     // without being put in place (released names it): the caller puts it in place (PutReleasedFileInPlace)
-    // or removes it. A run of many files (a split export) so keeps none open, and puts none in place before
-    // the last is whole. False, with why when given, when the disk did not take it: nothing is left beside
-    // the name, and its records count in lostRecords.
+    // or removes it. A run of many files (a split export) so keeps no buffer of them, and puts none in place
+    // before the last is whole. False, with why when given, when the disk did not take it: nothing is left beside
+    // the name, and its records count in lostRecords. The sealed file stays under its writer's lock
+    // (takeHold) so that no clean-up takes it for a dead writer's before it is put in place or removed.
     bool seal(QString* why);
     const QString& released() const { return m_released; }
+    // The sealed file's lock, for the one who puts it in place or removes it to hold till then.
+    HeldUnfinishedName takeHold() { return std::move(m_held); }
     // Records whose lines were all given.
     int endedRecords() const { return m_endedRecords; }
     // Closes without putting the file in place: the file of that name stays as it was before the run
@@ -92,6 +96,7 @@ private:
     QFile m_device;
     QString m_path;
     QString m_released; // the sealed file beside m_path
+    HeldUnfinishedName m_held; // its lock, from sealing on
     QByteArray m_gathered;
     bool m_wroteFirst = false;
     bool m_failed = false;

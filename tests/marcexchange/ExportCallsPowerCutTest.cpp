@@ -17,6 +17,8 @@
 #include "marcexchange/frmExport06.h"
 #include "marctools/MarcDataImport.h"
 #include "marctools/frmMarcFieldOutput.h"
+#include "platform/files/UnfinishedWrites.h"
+#include "platform/files/WholeFiles.h"
 #include "platform/text/Gbk.h"
 #include "support/CallsPowerCut.h"
 #include "support/ChildJobs.h"
@@ -38,6 +40,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <vector>
 
 namespace export_by_calls {
@@ -128,13 +131,20 @@ void runExport(const QStringList& arguments)
 }
 
 // Step 6 of the export wizard in a program of its own (program folder, TMP folder, the file chosen in the
-// save box, the export's kind; then, when given, the file its report goes to and the fault its disk gives
-// the files it writes, FailingFiles::Argument): its Export clicked, every question answered Yes (or OK), to
-// its end.
+// save box, the export's kind; then, when given, the file its report goes to, the fault its disk gives
+// the files it writes, FailingFiles::Argument, and "clean-up": another writer takes away the dead unfinished
+// writes of the folder as the swap's list of a split export is begun): its Export clicked, every question
+// answered Yes (or OK), to its end.
 OSTREL_CHILD_JOB(ExportStep6ToItsEnd)
 {
     if (!connectChild(arguments))
         return 1;
+    // A clean-up of its own descriptors: the locks it asks for are refused while a writer holds the file.
+    if (arguments.value(6) == QLatin1String("clean-up"))
+        WatchWholeFileSteps([](const WholeFileStep& step) {
+            if (step.kind == WholeFileStep::Create && step.path.contains(QStringLiteral(".unfinished-set.unfinished-")))
+                DeadUnfinishedWrites(QFileInfo(step.path).absolutePath(), { QStringLiteral("*") }, true);
+        });
     const ExportChildOperator op(arguments.value(2));
     PowerCut::Fault fault = PowerCut::Fault::None;
     int after = 0;
@@ -225,6 +235,11 @@ protected:
         const QString report = reports.filePath(QStringLiteral("report.txt"));
         if (logSyncFails)
             run.recordedOnly = { report, FailingFiles::Argument(PowerCut::Fault::Sync, 0, EIO, LogFileName()) };
+        // The sealed files of a split set wait for their swap held from another writer's clean-up.
+        if (kind == QLatin1String("split") || kind == QLatin1String("locations")) {
+            run.recordedOnly.resize(2);
+            run.recordedOnly << QStringLiteral("clean-up");
+        }
         // Each state's sync point, and whether the export's folder held just the export whole there.
         std::vector<std::pair<int, bool>> endStates;
         run.atCut = [&](const CallsPowerCut::State& state, const CutAndRunAgain::There& there) {
@@ -363,7 +378,9 @@ protected:
             run.reruns = 1;
             run.arguments = arguments;
             run.recordedOnly = { report, FailingFiles::Argument(f.fault, f.after, f.error) };
-            std::vector<std::pair<int, bool>> endStates; // each state's sync point, and the earlier files there
+            // Each state's sync point, and whether the earlier files, or the files a run on a working disk writes,
+            // are there.
+            std::vector<std::tuple<int, bool, bool>> endStates;
             run.atCut = [&](const CallsPowerCut::State& state, const CutAndRunAgain::There& there) {
                 if (!recorded) {
                     recorded = true;
@@ -403,7 +420,7 @@ protected:
                     EXPECT_EQ(filesThere, earlier)
                         << "the log says the export stopped, its files are not the earlier ones";
                 }
-                endStates.push_back({ state.point, filesThere == earlier });
+                endStates.push_back({ state.point, filesThere == earlier, filesThere == written });
                 return true;
             };
             run.afterRun = [&](const CallsPowerCut::State&, const CutAndRunAgain::There& there) {
@@ -413,13 +430,15 @@ protected:
                 }
             };
             EXPECT_GT(run.over(followed), 0);
-            // Once the box said the run stopped, whatever a cut loses leaves the earlier files.
+            // Once the box said the run stopped, whatever a cut loses leaves the earlier files; once it said it
+            // ended, the new ones.
             int last = 0;
-            for (const auto& [point, kept] : endStates)
+            for (const auto& [point, kept, whole] : endStates)
                 last = std::max(last, point);
-            for (const auto& [point, kept] : endStates)
-                if (stopped && point == last) {
-                    EXPECT_TRUE(kept) << "the run said it stopped, a cut at its end leaves the earlier files lost";
+            for (const auto& [point, kept, whole] : endStates)
+                if (point == last) {
+                    EXPECT_TRUE(stopped ? kept : whole)
+                        << "a cut at the end of a run that " << (stopped ? "stopped" : "ended") << " loses what it said";
                 }
             if (HasFailure())
                 return;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,16 @@ bool sameUnfinishedFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The process's soft limit of descriptors raised to its hard limit: false when it stood there already.
+bool raisedOpenFileLimit()
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max)
+        return false;
+    limit.rlim_cur = limit.rlim_max;
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
 } // namespace
 
 // Made, locked, and checked to stand still under its name: another writer removing dead files may have
@@ -33,6 +44,8 @@ int MakeUnfinishedWrite(QByteArray& name)
     for (int attempt = 0; attempt < 16; ++attempt) {
         name = pattern;
         const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0 && errno == EMFILE && raisedOpenFileLimit())
+            continue;
         if (fd < 0)
             return -1;
         struct stat own
@@ -110,6 +123,13 @@ HeldUnfinishedName& HeldUnfinishedName::operator=(HeldUnfinishedName&& other) no
         m_name = std::exchange(other.m_name, QString());
     }
     return *this;
+}
+
+void HeldUnfinishedName::adopt(int fd, const QString& name)
+{
+    letGo();
+    m_fd = fd;
+    m_name = name;
 }
 
 void HeldUnfinishedName::letGo()

@@ -12,7 +12,9 @@
 // named by its day) takes away those of its earlier runs as well.
 
 // Makes the file beside the target (name: the target's name and ".unfinished-XXXXXX", which mkostemp
-// fills in) under its system lock; its descriptor, or -1 with errno set.
+// fills in) under its system lock; its descriptor, or -1 with errno set. A job holds the lock of each
+// file it has written until it puts the file in place (a split export's thousands of sealed files): when
+// the process's descriptors run out, their soft limit is raised to the hard one the system grants.
 int MakeUnfinishedWrite(QByteArray& name);
 
 // What was left unfinished beside a target: the file and its size.
@@ -59,6 +61,9 @@ public:
     bool isEmpty() const { return m_name.isEmpty(); }
     // Lets the lock go: the name, where it still stands, is a dead writer's leftover from then on.
     void letGo();
+    // Takes over a writer's descriptor of its unfinished write, under the writer's lock (a sealed file
+    // waiting for its swap: WholeFileWriter::release), and closes it when let go.
+    void adopt(int fd, const QString& name);
 
 private:
     int m_fd = -1;

@@ -247,7 +247,7 @@ bool WholeFileWriter::commit(QString* why)
     return true;
 }
 
-QString WholeFileWriter::release(QString* why)
+QString WholeFileWriter::release(QString* why, HeldUnfinishedName* held)
 {
     const auto fail = [this, why](int error) {
         discard();
@@ -263,9 +263,11 @@ QString WholeFileWriter::release(QString* why)
         return fail(errno);
     const int fd = m_fd;
     m_fd = -1;
-    if (::close(fd) != 0)
+    if (!held && ::close(fd) != 0)
         return fail(errno);
     const QString temporaryName = QFile::decodeName(std::exchange(m_temporary, QByteArray()));
+    if (held)
+        held->adopt(fd, temporaryName);
     step(WholeFileStep::Sync, temporaryName);
     return temporaryName;
 }

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class HeldUnfinishedName;
+
 // Files the program writes whole (ostrel.ini, the registry, settings, templates, stored messages,
 // exports) replace the file they stand for only once every byte is on the disk: on a failure, a full disk
 // among them, the old file stays as it was and no file cut short takes its place. The next start finds
@@ -62,8 +64,10 @@ public:
     bool commit(QString* why = nullptr);
     // Syncs the bytes and closes the file without putting it in place: the caller takes the file beside
     // the target (its name returned) and puts it in place, or removes it, itself; the writer forgets it.
-    // Empty, with the reason in *why, when a write failed before or the sync failed: nothing is left.
-    QString release(QString* why = nullptr);
+    // With held, the file stays open under its lock, held there, so that no other writer's clean-up takes
+    // it for a dead one's until the caller lets it go. Empty, with the reason in *why, when a write failed
+    // before or the sync failed: nothing is left.
+    QString release(QString* why = nullptr, HeldUnfinishedName* held = nullptr);
     // Removes what was written; the target stays as it was.
     void discard();
 
