@@ -29,13 +29,8 @@ protected:
     // A connection that waits lockTimeoutMs for another's lock, as the program's own do.
     std::unique_ptr<db::Connection> connect(int lockTimeoutMs = 200)
     {
-        db::ConnectInfo info;
-        info.dsn = name;
-        info.baseFolder = dir.path();
-        info.createSqlite = true;
-        info.lockTimeoutMs = lockTimeoutMs;
         QString error;
-        auto conn = db::Connection::open(info, &error);
+        auto conn = OpenEmbeddedDatabase(dir.path(), name, lockTimeoutMs, &error);
         EXPECT_TRUE(conn) << error.toStdString();
         return conn;
     }

@@ -5,6 +5,7 @@
 // the waiter finds the lock taken at every try, and gives up.
 #include "platform/db/SqliteConnection.h"
 #include "platform/db/SqliteWaitMarks.h"
+#include "support/FileProbes.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -34,13 +35,8 @@ protected:
 
     std::unique_ptr<db::Connection> connect(int lockTimeoutMs)
     {
-        db::ConnectInfo info;
-        info.dsn = QStringLiteral("hand-over.db");
-        info.baseFolder = dir.path();
-        info.createSqlite = true;
-        info.lockTimeoutMs = lockTimeoutMs;
         QString error;
-        auto conn = db::Connection::open(info, &error);
+        auto conn = OpenEmbeddedDatabase(dir.path(), QStringLiteral("hand-over.db"), lockTimeoutMs, &error);
         EXPECT_TRUE(conn) << error.toStdString();
         return conn;
     }

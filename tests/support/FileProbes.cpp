@@ -84,13 +84,21 @@ QStringList FileOpenWatch::opened()
     return inOrder;
 }
 
-std::unique_ptr<db::Connection> OpenOneRowDatabase(const QString& folder, const QString& name, QString* error)
+std::unique_ptr<db::Connection> OpenEmbeddedDatabase(
+    const QString& folder, const QString& name, int lockTimeoutMs, QString* error)
 {
     db::ConnectInfo info;
     info.dsn = name;
     info.baseFolder = folder;
     info.createSqlite = true;
-    auto conn = db::Connection::open(info, error);
+    if (lockTimeoutMs >= 0)
+        info.lockTimeoutMs = lockTimeoutMs;
+    return db::Connection::open(info, error);
+}
+
+std::unique_ptr<db::Connection> OpenOneRowDatabase(const QString& folder, const QString& name, QString* error)
+{
+    auto conn = OpenEmbeddedDatabase(folder, name, -1, error);
     if (conn && !conn->execScript(QStringLiteral("CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1);"))) {
         *error = conn->lastError();
         conn.reset();

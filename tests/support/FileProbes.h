@@ -53,3 +53,8 @@ private:
 // file job is pointed at to show that it neither writes nor reads the database's files. Null, with the
 // reason in *error, when it cannot be made.
 std::unique_ptr<db::Connection> OpenOneRowDatabase(const QString& folder, const QString& name, QString* error);
+// An embedded database named name in folder, made when it is not there, whose connection waits lockTimeoutMs
+// for another connection's lock, as the program's own do. Null, with the reason in *error, when it cannot
+// be opened.
+std::unique_ptr<db::Connection> OpenEmbeddedDatabase(
+    const QString& folder, const QString& name, int lockTimeoutMs, QString* error);
