@@ -357,7 +357,8 @@ TEST_P(ExportWriters, EachFileReplacesTheEarlierOneOnlyWhenWholeAndSynced)
             synced << name;
         if (step.kind == WholeFileStep::Rename && synced.contains(name))
             syncedBeforeRename << name;
-        if (step.kind != WholeFileStep::Rename && ReadAll(name) != before)
+        // The earlier file's name aside is removed once the new file is in place: no write of the new one.
+        if (step.kind != WholeFileStep::Rename && step.kind != WholeFileStep::Remove && ReadAll(name) != before)
             replacedWhileUnfinished << name;
     });
     const struct
