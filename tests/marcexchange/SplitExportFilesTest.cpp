@@ -234,9 +234,12 @@ TEST(SplitExportFiles, AFolderSyncTheDiskFailsStopsTheSwapWithItsReasonAndTheEar
                 if (c.sealedGoes && !failed && sealedPut(steps)) {
                     failed = true;
                     // The sealed file, not the earlier file of its name aside.
-                    for (const auto& [name, bytes] : filesIn(folder.path()))
-                        if (name.startsWith(QStringLiteral("split.mrc.001.unfinished-")) && bytes.startsWith("this run's"))
+                    for (const auto& [name, bytes] : filesIn(folder.path())) {
+                        if (name.startsWith(QStringLiteral("split.mrc.001.unfinished-"))
+                            && bytes.startsWith("this run's")) {
                             EXPECT_TRUE(QFile::remove(folder.filePath(name)));
+                        }
+                    }
                 }
             });
             FailFileCallsForTest([&](FileCall call, const QString&, size_t*) {
@@ -397,7 +400,8 @@ TEST(SplitExportFiles, ACutDuringASwapOrItsUndoLeavesOneSetAndTheNextRunMakesItW
             last = std::max(last, point);
         for (const auto& [point, files] : ends)
             if (point == last) {
-                EXPECT_EQ(files, undoes ? kEarlierSet : written) << "what the run said, whatever a cut at its end loses";
+                EXPECT_EQ(files, undoes ? kEarlierSet : written)
+                    << "what the run said, whatever a cut at its end loses";
             }
     }
 }
